@@ -1,0 +1,78 @@
+#include "platform/FolderItem.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/TextStreams.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+FolderItem FolderItem::Child(const QString& name) const {
+    return FolderItem(path_ / fs::path(name.toStdString()));
+}
+
+QString FolderItem::Name() const { return QString::fromStdString(path_.filename().string()); }
+
+bool FolderItem::Exists() const {
+    std::error_code ec;
+    return fs::exists(path_, ec);
+}
+
+std::optional<fs::file_time_type> FolderItem::ModificationTime() const {
+    std::error_code ec;
+    const auto time = fs::last_write_time(path_, ec);
+    if (ec) return std::nullopt;
+    return time;
+}
+
+Date FolderItem::ModificationDate() const {
+    const auto time = ModificationTime();
+    if (!time) return Date(QDateTime());
+    const auto system = std::chrono::file_clock::to_sys(*time);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(system.time_since_epoch()).count();
+    return Date(QDateTime::fromMSecsSinceEpoch(ms));
+}
+
+std::unique_ptr<BinaryStream> FolderItem::OpenAsBinaryFile() const {
+    QFile file(QString::fromStdString(path_.string()));
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    return std::make_unique<BinaryStream>(file.readAll());
+}
+
+bool FolderItem::ReplaceWithBytes(const QByteArray& bytes) const {
+    QSaveFile file(QString::fromStdString(path_.string()));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
+    return TextInputStream::open(QString::fromStdString(path_.string()));
+}
+
+std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
+    return TextOutputStream::create(QString::fromStdString(path_.string()));
+}
+
+bool FolderItem::Delete() const {
+    std::error_code ec;
+    return fs::remove(path_, ec);
+}
+
+bool FolderItem::Rename(const QString& newName) const {
+    const fs::path target = path_.parent_path() / fs::path(newName.toStdString());
+    // renameat2(RENAME_NOREPLACE) refuses to replace an existing target in one step.
+    return ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+}  // namespace platform

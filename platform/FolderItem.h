@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "platform/BinaryStream.h"
+#include "platform/Date.h"
+
+namespace platform {
+
+class TextInputStream;
+class TextOutputStream;
+
+// A reference to a file or folder, which need not exist.
+class FolderItem {
+public:
+    FolderItem() = default;
+    explicit FolderItem(std::filesystem::path path) : path_(std::move(path)) {}
+
+    FolderItem Child(const QString& name) const;
+    FolderItem Parent() const { return FolderItem(path_.parent_path()); }
+    QString Name() const;
+    const std::filesystem::path& path() const { return path_; }
+
+    bool Exists() const;
+    std::optional<std::filesystem::file_time_type> ModificationTime() const;
+    Date ModificationDate() const;
+
+    // The whole file, read only; nullptr when it cannot be opened.
+    std::unique_ptr<BinaryStream> OpenAsBinaryFile() const;
+    // Writes a file in this folder under a temporary name and renames it into place, so the
+    // old file stays whole when the write fails.
+    bool ReplaceWithBytes(const QByteArray& bytes) const;
+
+    std::unique_ptr<TextInputStream> OpenAsTextFile() const;
+    std::unique_ptr<TextOutputStream> CreateTextFile() const;
+
+    bool Delete() const;
+    // Renames within the folder; never overwrites an existing file. False when it did not happen.
+    bool Rename(const QString& newName) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <memory>
+
+#include "platform/FolderItem.h"
+
+namespace platform {
+
+// A decoded sound that plays without blocking the caller.
+class Sound {
+public:
+    virtual ~Sound() = default;
+    // Plays the sound once from the start; no audio device means silence.
+    virtual void Play() = 0;
+};
+
+// A sound for a readable sound file (AIFF, WAV...); nullptr for a missing, unreadable or
+// non-sound file.
+std::shared_ptr<Sound> OpenAsSound(const FolderItem& file);
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#include "scanner/Libraries.h"
+
+#include "platform/SpecialFolder.h"
+
+namespace Libraries {
+
+double scanInterval = 0;
+QString smsEmail;
+bool sendSMS = false;
+QString email;
+bool sendEmail = false;
+QString scanIntervalModifier;
+tmrScan* theTimer = nullptr;
+bool askOnQuit = false;
+QStringList domainNotified{QString()};
+bool playSounds = false;
+QString carrier;
+myPing* thePingShell = nullptr;
+tmrPingTimeout* theTimeOutTimer = nullptr;
+QString theLog;
+bool logEverything = false;
+platform::StatusItem* myMenuIcon = nullptr;
+MyNotificationCenter* m = nullptr;
+std::optional<platform::Date> lastRead;
+int32_t errors = 0;
+
+platform::FolderItem dataFile(const QString& name) {
+    const platform::FolderItem preferences = platform::SpecialFolder::Preferences();
+    if (preferences.Child(kMarkerFileName).Exists()) {
+        return platform::SpecialFolder::UserHome()
+            .Child(QStringLiteral("Dropbox"))
+            .Child(QStringLiteral("Tarnquill Library"))
+            .Child(name);
+    }
+    return preferences.Child(name);
+}
+
+}  // namespace Libraries

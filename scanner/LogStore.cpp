@@ -1,0 +1,65 @@
+// The scan log: the whole text in memory (theLog) and a copy in the preferences folder, rewritten
+// whole at every write.
+#include "platform/SpecialFolder.h"
+#include "platform/TextStreams.h"
+#include "scanner/Libraries.h"
+#include "windows/WindowAccess.h"
+
+namespace Libraries {
+
+namespace {
+// Set when a log file stood there at start-up but could not be read: the first write must not
+// destroy what it holds.
+bool keepUnreadableLog = false;
+
+platform::FolderItem logFile() { return platform::SpecialFolder::Preferences().Child(kLogFileName); }
+
+// Moves the old log file out of the way under the displaced name, or a numbered name beside it
+// when that one is taken. Never overwrites anything.
+void displaceOldLog(const platform::FolderItem& log) {
+    if (!log.Exists()) return;
+    if (log.Rename(kDisplacedLogFileName)) return;
+    for (int n = 1; n <= 99; ++n)
+        if (log.Rename(kDisplacedLogFileName + QLatin1Char('.') + QString::number(n))) return;
+}
+
+bool writeWhole(const platform::FolderItem& file) {
+    auto stream = file.CreateTextFile();
+    if (!stream) return false;
+    stream->WriteLine(theLog);
+    stream->Close();
+    return true;
+}
+}  // namespace
+
+void readLog() {
+    const platform::FolderItem file = logFile();
+    auto stream = file.OpenAsTextFile();
+    if (!stream) {
+        keepUnreadableLog = file.Exists();
+        return;
+    }
+    theLog = stream->ReadAll();
+    stream->Close();
+}
+
+void writeToLogFile(const QString& entry) {
+    if (entry.isEmpty()) return;
+    theLog += QChar(13) + entry;
+
+    const platform::FolderItem log = logFile();
+    if (keepUnreadableLog) {
+        displaceOldLog(log);
+        keepUnreadableLog = log.Exists();
+    }
+    if (keepUnreadableLog || !writeWhole(log)) {
+        const platform::FolderItem fallback =
+            platform::SpecialFolder::Preferences().Child(kFallbackLogFileName);
+        if (!writeWhole(fallback)) return;
+        displaceOldLog(log);
+        fallback.Rename(kLogFileName);
+    }
+    refreshOpenLogWindow();
+}
+
+}  // namespace Libraries
