@@ -1,0 +1,53 @@
+#include "TestHome.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+TestHome::TestHome()
+    : oldHome_(qgetenv("HOME")), oldConfig_(qgetenv("XDG_CONFIG_HOME")), oldPath_(qgetenv("PATH")) {
+    QDir().mkpath(preferences());
+    qputenv("HOME", home().toUtf8());
+    qputenv("XDG_CONFIG_HOME", preferences().toUtf8());
+}
+
+TestHome::~TestHome() {
+    qputenv("HOME", oldHome_);
+    qputenv("XDG_CONFIG_HOME", oldConfig_);
+    qputenv("PATH", oldPath_);
+}
+
+void TestHome::installCommand(const QString& name, const QString& script) {
+    const QString bin = home() + QStringLiteral("/bin");
+    QDir().mkpath(bin);
+    const QString path = bin + '/' + name;
+    writeFile(path, script.toUtf8());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner);
+    if (!qgetenv("PATH").startsWith(bin.toUtf8()))
+        qputenv("PATH", bin.toUtf8() + ':' + oldPath_);
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+
+// A fresh, temporary HOME and XDG_CONFIG_HOME for one test; the old values come back after it.
+class TestHome {
+public:
+    TestHome();
+    ~TestHome();
+
+    QString home() const { return dir_.path(); }
+    QString preferences() const { return dir_.path() + QStringLiteral("/config"); }
+    QString synced() const { return dir_.path() + QStringLiteral("/Dropbox/Tarnquill Library"); }
+    QString preferencesFile(const QString& name) const { return preferences() + '/' + name; }
+
+    // Puts an executable script named `name` in a folder placed first on PATH.
+    void installCommand(const QString& name, const QString& script);
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldHome_, oldConfig_, oldPath_;
+};
+
+// Runs the event loop until the condition holds or the time is up; returns the condition.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Writes a file whole; for fixtures.
+void writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
