@@ -1,11 +1,11 @@
 #include "platform/Application.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -50,7 +50,8 @@ void Application::Quit() {
 void Application::close() {
     if (closed_) return;
     closed_ = true;
-    Event_Close();
+    // Before Open nothing was loaded, so there is nothing to save either.
+    if (opened_) Event_Close();
     QCoreApplication::quit();
 }
 

@@ -15,11 +15,14 @@ uint64_t BinaryStream::readBigEndian(int width) {
 }
 
 void BinaryStream::writeBigEndian(uint64_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) bytes_.append(static_cast<char>((value >> (8 * i)) & 0xff));
+    for (int i = width - 1; i >= 0; --i)
+        bytes_.append(static_cast<char>((value >> (8 * i)) & 0xff));
     position_ = bytes_.size();
 }
 
-bool BinaryStream::ReadBoolean() { return readBigEndian(1) != 0; }
+bool BinaryStream::ReadBoolean() {
+    return readBigEndian(1) != 0;
+}
 
 double BinaryStream::ReadDouble() {
     if (position_ >= bytes_.size()) return 0.0;
@@ -30,7 +33,9 @@ int32_t BinaryStream::ReadInt32() {
     return static_cast<int32_t>(static_cast<uint32_t>(readBigEndian(4)));
 }
 
-QByteArray BinaryStream::ReadPString() { return Read(static_cast<qint64>(readBigEndian(1))); }
+QByteArray BinaryStream::ReadPString() {
+    return Read(static_cast<qint64>(readBigEndian(1)));
+}
 
 QByteArray BinaryStream::Read(qint64 count) {
     if (count <= 0 || position_ >= bytes_.size()) return {};
@@ -40,9 +45,15 @@ QByteArray BinaryStream::Read(qint64 count) {
     return out;
 }
 
-void BinaryStream::WriteBoolean(bool value) { writeBigEndian(value ? 1 : 0, 1); }
-void BinaryStream::WriteDouble(double value) { writeBigEndian(std::bit_cast<uint64_t>(value), 8); }
-void BinaryStream::WriteInt32(int32_t value) { writeBigEndian(static_cast<uint32_t>(value), 4); }
+void BinaryStream::WriteBoolean(bool value) {
+    writeBigEndian(value ? 1 : 0, 1);
+}
+void BinaryStream::WriteDouble(double value) {
+    writeBigEndian(std::bit_cast<uint64_t>(value), 8);
+}
+void BinaryStream::WriteInt32(int32_t value) {
+    writeBigEndian(static_cast<uint32_t>(value), 4);
+}
 
 void BinaryStream::WritePString(const QByteArray& text) {
     const QByteArray stored = truncateUtf8(text, 255);

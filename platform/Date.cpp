@@ -11,7 +11,9 @@ Date Date::fromTotalSeconds(double seconds) {
     return Date(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0)));
 }
 
-double Date::TotalSeconds() const { return moment_.toMSecsSinceEpoch() / 1000.0; }
+double Date::TotalSeconds() const {
+    return moment_.toMSecsSinceEpoch() / 1000.0;
+}
 
 QString Date::ShortDate() const {
     return QLocale::system().toString(moment_.date(), QLocale::ShortFormat);

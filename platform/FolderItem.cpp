@@ -1,11 +1,11 @@
 #include "platform/FolderItem.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QFile>
 #include <QSaveFile>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/TextStreams.h"
 
@@ -17,7 +17,9 @@ FolderItem FolderItem::Child(const QString& name) const {
     return FolderItem(path_ / fs::path(name.toStdString()));
 }
 
-QString FolderItem::Name() const { return QString::fromStdString(path_.filename().string()); }
+QString FolderItem::Name() const {
+    return QString::fromStdString(path_.filename().string());
+}
 
 bool FolderItem::Exists() const {
     std::error_code ec;

@@ -6,7 +6,9 @@ namespace platform {
 
 Shell::Shell(QObject* parent) : QObject(parent) {}
 
-Shell::~Shell() { Close(); }
+Shell::~Shell() {
+    Close();
+}
 
 void Shell::Execute(const QString& program, const QStringList& arguments) {
     Close();
@@ -48,7 +50,9 @@ QByteArray Shell::ReadAll() {
     return out;
 }
 
-bool Shell::IsRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
+bool Shell::IsRunning() const {
+    return process_ && process_->state() != QProcess::NotRunning;
+}
 
 void Shell::Kill() {
     if (process_) process_->kill();

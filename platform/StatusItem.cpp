@@ -22,8 +22,12 @@ std::optional<Image> Image::LoadByName(const QString& name) {
     return image;
 }
 
-bool MenuItem::Enabled() const { return action_->isEnabled(); }
-void MenuItem::setEnabled(bool enabled) { action_->setEnabled(enabled); }
+bool MenuItem::Enabled() const {
+    return action_->isEnabled();
+}
+void MenuItem::setEnabled(bool enabled) {
+    action_->setEnabled(enabled);
+}
 void MenuItem::choose() {
     if (!separator_) action_->trigger();
 }
@@ -70,9 +74,15 @@ void StatusItem::setImage(const std::optional<Image>& image) {
     tray_->setIcon(image ? image->icon() : QIcon());
 }
 
-void StatusItem::setToolTip(const QString& text) { tray_->setToolTip(text); }
-QString StatusItem::toolTip() const { return tray_->toolTip(); }
-bool StatusItem::isShown() const { return tray_->isVisible(); }
+void StatusItem::setToolTip(const QString& text) {
+    tray_->setToolTip(text);
+}
+QString StatusItem::toolTip() const {
+    return tray_->toolTip();
+}
+bool StatusItem::isShown() const {
+    return tray_->isVisible();
+}
 
 void StatusItem::setMenu(std::unique_ptr<Menu> menu) {
     menu_ = std::move(menu);

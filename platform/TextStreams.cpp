@@ -8,7 +8,9 @@ std::unique_ptr<TextInputStream> TextInputStream::open(const QString& path) {
     return stream;
 }
 
-QString TextInputStream::ReadAll() { return QString::fromUtf8(file_.readAll()); }
+QString TextInputStream::ReadAll() {
+    return QString::fromUtf8(file_.readAll());
+}
 
 std::unique_ptr<TextOutputStream> TextOutputStream::create(const QString& path) {
     std::unique_ptr<TextOutputStream> stream(new TextOutputStream(path));

@@ -1,9 +1,9 @@
 #include "scanner/AccountSettings.h"
 
+#include <sys/stat.h>
 #include <QFileInfo>
 #include <QSettings>
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "platform/SpecialFolder.h"
 
@@ -11,7 +11,8 @@ namespace AccountSettings {
 
 namespace {
 QString filePath() {
-    return QString::fromStdString(platform::SpecialFolder::Preferences().Child(kFileName).path().string());
+    return QString::fromStdString(
+        platform::SpecialFolder::Preferences().Child(kFileName).path().string());
 }
 
 bool readableByOwnerOnly(const QString& path) {

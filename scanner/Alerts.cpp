@@ -45,7 +45,8 @@ void doNotifications() {
     if (sendSMS) message.AddRecipient(smsEmail);
     message.FromAddress = QStringLiteral("TARQ <%1>").arg(account.from);
     message.Subject = QStringLiteral("Domain Update!");
-    message.BodyPlainText = QStringLiteral("The following domains may be offline:") + CR + CR + remaining;
+    message.BodyPlainText =
+        QStringLiteral("The following domains may be offline:") + CR + CR + remaining;
     socket->Messages.append(message);
     socket->SendMail();
     socket->releaseWhenDone();

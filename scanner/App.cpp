@@ -9,9 +9,13 @@
 #include "scanner/tmrPingTimeout.h"
 #include "scanner/tmrScan.h"
 
-App::App() { MenuBar1::instance(); }
+App::App() {
+    MenuBar1::instance();
+}
 
-App* App::instance() { return static_cast<App*>(platform::Application::current()); }
+App* App::instance() {
+    return static_cast<App*>(platform::Application::current());
+}
 
 void App::Event_Open() {
     using namespace Libraries;

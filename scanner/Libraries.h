@@ -29,14 +29,14 @@ extern QString email;                 // stored
 extern bool sendEmail;                // stored
 extern QString scanIntervalModifier;  // "Seconds", "Minutes" or "Hours"; stored
 extern tmrScan* theTimer;
-extern bool askOnQuit;                // stored
-extern QStringList domainNotified;    // notify-once list; element 0 is a placeholder
-extern bool playSounds;               // stored
-extern QString carrier;               // stored
+extern bool askOnQuit;              // stored
+extern QStringList domainNotified;  // notify-once list; element 0 is a placeholder
+extern bool playSounds;             // stored
+extern QString carrier;             // stored
 extern myPing* thePingShell;
 extern tmrPingTimeout* theTimeOutTimer;
 extern QString theLog;
-extern bool logEverything;            // never stored
+extern bool logEverything;  // never stored
 extern platform::StatusItem* myMenuIcon;
 extern MyNotificationCenter* m;
 extern std::optional<platform::Date> lastRead;
@@ -57,7 +57,8 @@ platform::FolderItem dataFile(const QString& name);
 
 // The status item's three forms.
 enum class StatusForm { Idle, Scanning, Alert };
-void buildStatusItem(StatusForm form, int32_t domainCount, const std::optional<platform::Date>& lastScan);
+void buildStatusItem(StatusForm form, int32_t domainCount,
+                     const std::optional<platform::Date>& lastScan);
 void StatusItemHandler(platform::MenuItem& item);
 
 void readPrefs();

@@ -12,7 +12,9 @@ namespace {
 // destroy what it holds.
 bool keepUnreadableLog = false;
 
-platform::FolderItem logFile() { return platform::SpecialFolder::Preferences().Child(kLogFileName); }
+platform::FolderItem logFile() {
+    return platform::SpecialFolder::Preferences().Child(kLogFileName);
+}
 
 // Moves the old log file out of the way under the displaced name, or a numbered name beside it
 // when that one is taken. Never overwrites anything.

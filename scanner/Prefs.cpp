@@ -55,7 +55,8 @@ void writePrefs() {
 int periodFromInterval(double milliseconds) {
     // A damaged value (negative, not a number) falls back like an interval of 0.
     if (!(milliseconds >= 1)) return 30000;
-    if (milliseconds >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (milliseconds >= std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
     return static_cast<int>(std::lround(milliseconds));
 }
 

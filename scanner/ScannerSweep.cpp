@@ -12,7 +12,8 @@ std::shared_ptr<platform::Sound> scannerSweep() {
     if (!loaded) {
         loaded = true;
         if (const auto resources = platform::SpecialFolder::Resources())
-            permaSound = platform::OpenAsSound(resources->Child(QStringLiteral("scannerSweep.aif")));
+            permaSound =
+                platform::OpenAsSound(resources->Child(QStringLiteral("scannerSweep.aif")));
     }
     return permaSound;
 }

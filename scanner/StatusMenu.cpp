@@ -23,9 +23,12 @@ QString firstItemTitle(StatusForm form, int32_t domainCount,
 
 QString imageName(StatusForm form) {
     switch (form) {
-        case StatusForm::Scanning: return QStringLiteral("menuImageScanning");
-        case StatusForm::Alert: return QStringLiteral("menuImageBlink");
-        case StatusForm::Idle: break;
+        case StatusForm::Scanning:
+            return QStringLiteral("menuImageScanning");
+        case StatusForm::Alert:
+            return QStringLiteral("menuImageBlink");
+        case StatusForm::Idle:
+            break;
     }
     return QStringLiteral("menuImage");
 }

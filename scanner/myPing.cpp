@@ -23,7 +23,8 @@ void myPing::pingDomain(const QString& domain) {
 
 bool myPing::isOnline(const QByteArray& output) {
     // Linux ping prints "0% packet loss"; other pings print "0.0% packet loss".
-    const bool zeroLoss = output.contains(" 0% packet loss") || output.contains(" 0.0% packet loss");
+    const bool zeroLoss =
+        output.contains(" 0% packet loss") || output.contains(" 0.0% packet loss");
     return zeroLoss && !output.contains(kRedirectAddress);
 }
 
@@ -36,10 +37,10 @@ void myPing::Event_Completed() {
     if (!isOnline(output)) {
         scan.downDomains += domain + CR;
         const platform::Date now;
-        scan.logLine += QString(CR) + CR + QStringLiteral("====OFFLINE====") + CR + now.ShortDate() +
-                        QLatin1Char(' ') + now.LongTime() + QStringLiteral(" - ") + domain +
-                        QStringLiteral(" appears to be offline:") + QStringLiteral("\n\n") +
-                        QString::fromUtf8(output);
+        scan.logLine += QString(CR) + CR + QStringLiteral("====OFFLINE====") + CR +
+                        now.ShortDate() + QLatin1Char(' ') + now.LongTime() +
+                        QStringLiteral(" - ") + domain + QStringLiteral(" appears to be offline:") +
+                        QStringLiteral("\n\n") + QString::fromUtf8(output);
         ++errors;
     } else {
         const qsizetype index = domainNotified.indexOf(domain, 1);

@@ -14,7 +14,9 @@ QString stamp(const platform::Date& moment) {
 }
 }  // namespace
 
-void tmrScan::Event_Action() { startScanning(); }
+void tmrScan::Event_Action() {
+    startScanning();
+}
 
 void tmrScan::startScanning() {
     using namespace Libraries;
@@ -54,8 +56,9 @@ void tmrScan::completedScan() {
     buildStatusItem(downDomains.isEmpty() ? StatusForm::Idle : StatusForm::Alert, 0, end);
     if (!downDomains.isEmpty()) {
         if (playSounds) playAlertSound();
-        const QString subtitle = errors == 1 ? QStringLiteral("1 Domain Offline")
-                                             : QString::number(errors) + QStringLiteral(" Domains Offline");
+        const QString subtitle = errors == 1
+                                     ? QStringLiteral("1 Domain Offline")
+                                     : QString::number(errors) + QStringLiteral(" Domains Offline");
         postNotification(CreateMessage(subtitle, QStringLiteral("Check the log for details")));
     }
     doNotifications();

@@ -12,10 +12,10 @@ class tmrScan : public platform::Timer {
 public:
     using platform::Timer::Timer;
 
-    int32_t current = 0;               // index in server of the domain being pinged
-    QStringList server{QString()};     // the domains from index 1; element 0 is a placeholder
-    QString downDomains;               // this scan's offline domains, each followed by CR
-    QString logLine;                   // this scan's log text
+    int32_t current = 0;            // index in server of the domain being pinged
+    QStringList server{QString()};  // the domains from index 1; element 0 is a placeholder
+    QString downDomains;            // this scan's offline domains, each followed by CR
+    QString logLine;                // this scan's log text
 
     void testServers();
     void startScanning();

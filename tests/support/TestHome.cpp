@@ -25,10 +25,9 @@ void TestHome::installCommand(const QString& name, const QString& script) {
     QDir().mkpath(bin);
     const QString path = bin + '/' + name;
     writeFile(path, script.toUtf8());
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner);
-    if (!qgetenv("PATH").startsWith(bin.toUtf8()))
-        qputenv("PATH", bin.toUtf8() + ':' + oldPath_);
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!qgetenv("PATH").startsWith(bin.toUtf8())) qputenv("PATH", bin.toUtf8() + ':' + oldPath_);
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {

@@ -1,0 +1,90 @@
+// The scanner as a whole program: started, signalled and restarted like a user's session does.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <csignal>
+
+#include "scanner/Libraries.h"
+#include "support/ScannerHarness.h"
+#include "support/TestHome.h"
+
+namespace {
+const QByteArray kFirstRunBytes =
+    QByteArray::fromHex("0141224f8000000000074d696e75746573010000000000");
+
+class Program {
+public:
+    explicit Program(const TestHome& home, bool display = true) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.home());
+        env.insert("XDG_CONFIG_HOME", home.preferences());
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        if (display)
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        else
+            env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(TARQ_PROGRAM, {});
+        process.waitForStarted();
+    }
+    ~Program() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    // Sends SIGTERM and waits for the end.
+    bool terminate() {
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        return process.waitForFinished(10000);
+    }
+    QProcess process;
+};
+
+bool lockTaken(const TestHome& home) {
+    return QFile::exists(home.preferencesFile("tarq-scanner.lock"));
+}
+}  // namespace
+
+TEST(Program, FirstRunThenTerminationLeavesTheDefaultSettings) {
+    TestHome home;
+    Program program(home);
+    ASSERT_TRUE(waitUntil([&] { return lockTaken(home); }, 10000));
+    ASSERT_TRUE(program.terminate());
+    EXPECT_EQ(program.process.exitCode(), 0);
+    EXPECT_EQ(readFile(home.preferencesFile(Libraries::kSettingsFileName)).toHex(),
+              kFirstRunBytes.toHex());
+}
+
+TEST(Program, WithTheMarkerFileTheSettingsGoToTheSyncedFolder) {
+    TestHome home;
+    writeFile(home.preferencesFile(Libraries::kMarkerFileName), {});
+    Program program(home);
+    ASSERT_TRUE(waitUntil([&] { return lockTaken(home); }, 10000));
+    ASSERT_TRUE(program.terminate());
+    EXPECT_EQ(readFile(home.synced() + "/" + Libraries::kSettingsFileName), kFirstRunBytes);
+    EXPECT_FALSE(QFile::exists(home.preferencesFile(Libraries::kSettingsFileName)));
+}
+
+TEST(Program, ASecondStartSaysTheScannerRunsAndLeaves) {
+    TestHome home;
+    Program first(home);
+    ASSERT_TRUE(waitUntil([&] { return lockTaken(home); }, 10000));
+    Program second(home);
+    ASSERT_TRUE(second.process.waitForFinished(10000));
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_TRUE(second.process.readAllStandardError().contains("already running"));
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+TEST(Program, WithoutADisplayItSaysSoInOneLine) {
+    TestHome home;
+    Program program(home, false);
+    ASSERT_TRUE(program.process.waitForFinished(10000));
+    EXPECT_NE(program.process.exitCode(), 0);
+    const QByteArray error = program.process.readAllStandardError();
+    EXPECT_TRUE(error.contains("xvfb-run")) << error.constData();
+    EXPECT_EQ(error.count('\n'), 1);
+}
