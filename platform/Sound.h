@@ -12,7 +12,8 @@ namespace platform {
 class Sound {
 public:
     virtual ~Sound() = default;
-    // Plays the sound once from the start; no audio device means silence.
+    // Plays the sound once from the start and returns at once; a Play while it plays starts it
+    // over. No audio device means silence.
     virtual void Play() = 0;
 };
 

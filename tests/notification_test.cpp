@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QTest>
+#include <QWidget>
+
+#include "platform/UserNotification.h"
+#include "scanner/Libraries.h"
+#include "scanner/MyNotificationCenter.h"
+#include "support/NotificationListener.h"
+#include "support/TestHome.h"
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+
+class AnsweringCenter : public platform::UserNotificationCenter {
+public:
+    explicit AnsweringCenter(bool answer) : answer_(answer) {}
+
+protected:
+    bool Event_ShouldPresentNotificationInForeground(const platform::UserNotification&) override {
+        return answer_;
+    }
+
+private:
+    bool answer_;
+};
+
+QStringList summaries(const NotificationListener& listener) {
+    QStringList out;
+    for (const auto& notification : listener.notifications()) out << notification.summary;
+    return out;
+}
+}  // namespace
+
+TEST(Notification, DeliveredMessageReachesTheServer) {
+    NotificationListener listener;
+    ASSERT_TRUE(listener.isListening());
+    MyNotificationCenter center;
+    center.DeliverNotification(Libraries::CreateMessage(
+        QStringLiteral("2 Domains Offline"), QStringLiteral("Check the log for details")));
+    // The server answers from the event loop, which has not run: the call did not wait for it.
+    EXPECT_TRUE(listener.notifications().isEmpty());
+
+    ASSERT_TRUE(listener.waitForNotifications(1));
+    const auto& received = listener.notifications().first();
+    EXPECT_EQ(received.appName, "TARQ Scanner");
+    EXPECT_EQ(received.appIcon, "tarq-scanner");
+    EXPECT_EQ(received.summary, "Tarnquill Scanner");
+    EXPECT_EQ(received.body, "2 Domains Offline\nCheck the log for details");
+    EXPECT_EQ(received.expireTimeout, -1);
+}
+
+struct ForegroundCase {
+    const char* name;
+    bool answer;
+    bool appActive;
+    bool posted;
+};
+
+void PrintTo(const ForegroundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NotificationInForeground : public testing::TestWithParam<ForegroundCase> {};
+
+TEST_P(NotificationInForeground, AnswerDecidesOnlyWhileTheProgramIsActive) {
+    const ForegroundCase& c = GetParam();
+    NotificationListener listener;
+    ASSERT_TRUE(listener.isListening());
+    // The program becomes the active application as it does for a user: its window comes first.
+    QWidget window;
+    if (c.appActive) {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    ASSERT_EQ(QGuiApplication::applicationState() == Qt::ApplicationActive, c.appActive);
+
+    AnsweringCenter(c.answer).DeliverNotification({QStringLiteral("probe"), {}, {}});
+    // Always posted, after the probe on the same connection: once it is in, so is the probe if
+    // it was sent at all.
+    MyNotificationCenter().DeliverNotification({QStringLiteral("marker"), {}, {}});
+
+    const QStringList expected = c.posted ? QStringList{"probe", "marker"} : QStringList{"marker"};
+    ASSERT_TRUE(listener.waitForNotifications(expected.size()));
+    EXPECT_EQ(summaries(listener), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotificationInForeground,
+                         testing::Values(ForegroundCase{"YesWhileActive", true, true, true},
+                                         ForegroundCase{"NoWhileActive", false, true, false},
+                                         ForegroundCase{"NoWhileInactive", false, false, true}),
+                         [](const testing::TestParamInfo<ForegroundCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST(Notification, MessageWithNoServerIsDroppedAndLaterOnesArrive) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    ASSERT_FALSE(bus.interface()->activatableServiceNames().value().contains(kService))
+        << "this bus starts a notification server on demand";
+
+    MyNotificationCenter center;
+    center.DeliverNotification({QStringLiteral("lost"), {}, {}});
+    // A round trip on the program's own connection: when it is back, the bus has routed the
+    // message above, to nobody.
+    EXPECT_FALSE(bus.interface()->isServiceRegistered(kService).value());
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+
+    NotificationListener listener;
+    ASSERT_TRUE(listener.isListening());
+    center.DeliverNotification({QStringLiteral("found"), {}, {}});
+    ASSERT_TRUE(listener.waitForNotifications(1));
+    EXPECT_EQ(summaries(listener), QStringList{"found"});
+}
+
+TEST(Notification, NoSessionBusIsSilent) {
+    TestHome home;
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Nor the per-user bus socket, nor a bus started through the X server.
+    qputenv("XDG_RUNTIME_DIR", home.home().toUtf8());
+    qunsetenv("DISPLAY");
+    ASSERT_FALSE(QDBusConnection::sessionBus().isConnected())
+        << "the session bus was in use before this test; run it in a process of its own";
+
+    MyNotificationCenter().DeliverNotification(
+        Libraries::CreateMessage(QStringLiteral("1 Domain Offline"), QStringLiteral("text")));
+    waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
