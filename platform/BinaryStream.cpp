@@ -9,7 +9,8 @@ uint64_t BinaryStream::readBigEndian(int width) {
     uint64_t value = 0;
     for (int i = 0; i < width; ++i) {
         value <<= 8;
-        if (position_ < bytes_.size()) value |= static_cast<uint8_t>(bytes_[position_++]);
+        if (position_ < bytes_.size())
+            value |= static_cast<uint8_t>(bytes_.constData()[position_++]);
     }
     return value;
 }
