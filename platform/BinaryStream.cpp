@@ -1,24 +1,35 @@
 #include "platform/BinaryStream.h"
 
+#include <QBuffer>
 #include <bit>
-#include <cstring>
 
 namespace platform {
 
+BinaryStream::BinaryStream() = default;
+
+BinaryStream::BinaryStream(const QByteArray& bytes) {
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    source_ = std::move(buffer);
+}
+
+BinaryStream::BinaryStream(std::unique_ptr<QIODevice> device) : source_(std::move(device)) {}
+
+BinaryStream::~BinaryStream() = default;
+
 uint64_t BinaryStream::readBigEndian(int width) {
+    unsigned char bytes[8] = {};
+    const qint64 got = Read(reinterpret_cast<char*>(bytes), width);
     uint64_t value = 0;
-    for (int i = 0; i < width; ++i) {
-        value <<= 8;
-        if (position_ < bytes_.size())
-            value |= static_cast<uint8_t>(bytes_.constData()[position_++]);
-    }
+    // Bytes past the end read as zero.
+    for (int i = 0; i < width; ++i) value = (value << 8) | (i < got ? bytes[i] : 0);
     return value;
 }
 
 void BinaryStream::writeBigEndian(uint64_t value, int width) {
     for (int i = width - 1; i >= 0; --i)
-        bytes_.append(static_cast<char>((value >> (8 * i)) & 0xff));
-    position_ = bytes_.size();
+        written_.append(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
 bool BinaryStream::ReadBoolean() {
@@ -26,7 +37,6 @@ bool BinaryStream::ReadBoolean() {
 }
 
 double BinaryStream::ReadDouble() {
-    if (position_ >= bytes_.size()) return 0.0;
     return std::bit_cast<double>(readBigEndian(8));
 }
 
@@ -39,11 +49,30 @@ QByteArray BinaryStream::ReadPString() {
 }
 
 QByteArray BinaryStream::Read(qint64 count) {
-    if (count <= 0 || position_ >= bytes_.size()) return {};
-    const qint64 available = std::min(count, bytes_.size() - position_);
-    QByteArray out = bytes_.mid(position_, available);
-    position_ += available;
+    if (count <= 0 || !source_) return {};
+    // Never more than is left, so a damaged length asks for no memory the source does not hold.
+    const qint64 left = source_->isSequential() ? count : source_->size() - source_->pos();
+    QByteArray out(std::max<qint64>(0, std::min(count, left)), Qt::Uninitialized);
+    out.truncate(std::max<qint64>(0, Read(out.data(), out.size())));
     return out;
+}
+
+qint64 BinaryStream::Read(char* into, qint64 count) {
+    if (count <= 0 || !source_) return 0;
+    qint64 total = 0;
+    while (total < count) {
+        const qint64 got = source_->read(into + total, count - total);
+        if (got <= 0) break;
+        total += got;
+    }
+    return total;
+}
+
+qint64 BinaryStream::Length() const {
+    return source_ ? source_->size() : written_.size();
+}
+qint64 BinaryStream::Position() const {
+    return source_ ? source_->pos() : written_.size();
 }
 
 void BinaryStream::WriteBoolean(bool value) {
@@ -59,8 +88,7 @@ void BinaryStream::WriteInt32(int32_t value) {
 void BinaryStream::WritePString(const QByteArray& text) {
     const QByteArray stored = truncateUtf8(text, 255);
     writeBigEndian(static_cast<uint64_t>(stored.size()), 1);
-    bytes_.append(stored);
-    position_ = bytes_.size();
+    written_.append(stored);
 }
 
 QByteArray truncateUtf8(const QByteArray& text, int maxBytes) {

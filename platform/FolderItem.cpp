@@ -43,9 +43,9 @@ Date FolderItem::ModificationDate() const {
 }
 
 std::unique_ptr<BinaryStream> FolderItem::OpenAsBinaryFile() const {
-    QFile file(QString::fromStdString(path_.string()));
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    return std::make_unique<BinaryStream>(file.readAll());
+    auto file = std::make_unique<QFile>(QString::fromStdString(path_.string()));
+    if (!file->open(QIODevice::ReadOnly)) return nullptr;
+    return std::make_unique<BinaryStream>(std::move(file));
 }
 
 bool FolderItem::ReplaceWithBytes(const QByteArray& bytes) const {

@@ -29,7 +29,7 @@ public:
     std::optional<std::filesystem::file_time_type> ModificationTime() const;
     Date ModificationDate() const;
 
-    // The whole file, read only; nullptr when it cannot be opened.
+    // The file, read only, from its first byte; nullptr when it cannot be opened.
     std::unique_ptr<BinaryStream> OpenAsBinaryFile() const;
     // Writes a file in this folder under a temporary name and renames it into place, so the
     // old file stays whole when the write fails.

@@ -19,9 +19,6 @@ namespace {
 // the end of the file.
 constexpr double kLengthFieldVersion = 1.9;
 
-// Seven texts of up to 255 bytes behind their length bytes, four Booleans, a Double, six Int32.
-constexpr qsizetype kLongestHeader = 7 * 256 + 4 + 8 + 6 * 4;
-
 constexpr std::string_view kRecordSeparator = "+=+=+=";
 constexpr std::string_view kFieldSeparator = "\\-.-1z\\";
 constexpr std::string_view kInactive = "Inactive";
@@ -76,33 +73,65 @@ bool isInactive(const char* field, const char* end) {
     return rest.empty() || rest.starts_with(kFieldSeparator);
 }
 
-QStringList splitRecords(const QByteArray& text) {
-    QStringList domains;
-    // No characters, no records. Otherwise every piece between separators is a record, empty
-    // ones included: an empty piece, such as the one after a trailing separator, gives an empty
-    // domain, so the list shows what the file holds rather than a cleaned-up version of it.
-    if (text.isEmpty()) return domains;
-    const char* record = text.constData();
-    const char* const end = record + text.size();
-    for (;;) {
-        const char* recordEnd = find(record, end, kRecordSeparator);
-        const char* domainEnd = find(record, recordEnd, kFieldSeparator);
-        if (!isInactive(domainEnd, recordEnd)) domains.append(decode(record, domainEnd));
-        if (recordEnd == end) break;
-        record = recordEnd + kRecordSeparator.size();
+// Cuts the decrypted text into records as it arrives, a piece at a time, so the payload never
+// has to stand in memory whole. Only NUL bytes at the very end are padding: NULs that end a
+// piece are held back until text follows them.
+class RecordSplitter {
+public:
+    void feed(const char* data, qsizetype size) {
+        qsizetype content = size;
+        while (content > 0 && data[content - 1] == '\0') --content;
+        if (content == 0) {
+            heldNuls_ += size;
+            return;
+        }
+        if (heldNuls_ > 0) pending_.append(heldNuls_, '\0');
+        pending_.append(data, content);
+        heldNuls_ = size - content;
+        sawText_ = true;
+
+        const char* const begin = pending_.constData();
+        const char* const end = begin + pending_.size();
+        const char* record = begin;
+        for (const char* from = begin + searchFrom_;;) {
+            const char* separator = find(from, end, kRecordSeparator);
+            if (separator == end) break;
+            takeRecord(record, separator);
+            record = from = separator + kRecordSeparator.size();
+        }
+        // A separator may still begin in the last few bytes of what is left.
+        const auto left = static_cast<qsizetype>(end - record);
+        searchFrom_ = std::max<qsizetype>(0, left - qsizetype(kRecordSeparator.size()) + 1);
+        pending_.remove(0, record - begin);
     }
-    return domains;
-}
 
-}  // namespace
+    // No text at all means no records. Otherwise what is left is the last record, even when
+    // empty (after a trailing separator): the list shows what the file holds, not a cleaned-up
+    // version of it.
+    QStringList finish() {
+        if (sawText_) takeRecord(pending_.constData(), pending_.constData() + pending_.size());
+        return std::move(domains_);
+    }
 
-QStringList parseDomainDatabase(const QByteArray& fileBytes, const QByteArray& key) {
-    // The stream reads past the end as zero, False or empty text, so a short header needs no
-    // checks of its own. It gets a copy of the longest possible header only: reading from a
-    // shared array detaches it, which would copy the whole file.
-    platform::BinaryStream stream(fileBytes.left(kLongestHeader));
+private:
+    void takeRecord(const char* record, const char* recordEnd) {
+        const char* domainEnd = find(record, recordEnd, kFieldSeparator);
+        if (!isInactive(domainEnd, recordEnd)) domains_.append(decode(record, domainEnd));
+    }
+
+    QByteArray pending_;
+    qsizetype searchFrom_ = 0;
+    qsizetype heldNuls_ = 0;
+    bool sawText_ = false;
+    QStringList domains_;
+};
+
+// Reads the header and decrypts the payload in pieces of a fixed size.
+QStringList readDatabase(platform::BinaryStream& stream, const QByteArray& key) {
+    const qint64 length = stream.Length();
     const bool lengthGiven = !(versionNumber(stream.ReadPString()) < kLengthFieldVersion);
-    // The rest of the header matters to the companion application only.
+    // The rest of the header matters to the companion application only. Reads past the end
+    // give zero, False or empty text, so a short header needs no checks of its own.
     stream.ReadBoolean();
     stream.ReadBoolean();
     stream.ReadDouble();
@@ -111,18 +140,34 @@ QStringList parseDomainDatabase(const QByteArray& fileBytes, const QByteArray& k
     stream.ReadBoolean();
     stream.ReadPString();
     for (int i = 0; i < 5; ++i) stream.ReadInt32();
-
     const int32_t declared = lengthGiven ? stream.ReadInt32() : 0;
-    // As the stream's Read would take it: no more than is left, nothing for a negative length,
-    // so a damaged length never asks for memory the file does not hold. The payload is a view
-    // of the file rather than Read's copy, which would cost as much as the split.
-    const qsizetype start = stream.Position();
-    const qsizetype left = fileBytes.size() - start;
-    const qsizetype count = lengthGiven ? std::clamp<qsizetype>(declared, 0, left) : left;
-    const QByteArray payload = QByteArray::fromRawData(fileBytes.constData() + start, count);
-    const auto text = platform::Blowfish::Decrypt(key, payload);
-    if (!text) return {};
-    return splitRecords(*text);
+
+    const auto cipher = platform::BlowfishCipher::withKey(key);
+    if (!cipher) return {};
+    // No more than the file holds, and nothing for a negative length.
+    const qint64 left = std::max<qint64>(0, length - stream.Position());
+    qint64 remaining = lengthGiven ? std::clamp<qint64>(declared, 0, left) : left;
+
+    constexpr qsizetype kPiece = 64 * 1024;  // a multiple of the cipher's block
+    QByteArray buffer(std::min<qint64>(kPiece, remaining), Qt::Uninitialized);
+    RecordSplitter splitter;
+    while (remaining > 0) {
+        const qint64 wanted = std::min<qint64>(kPiece, remaining);
+        const qint64 got = stream.Read(buffer.data(), wanted);
+        // A trailing partial block is no text.
+        const qsizetype whole = cipher->decryptBlocks(buffer.data(), got);
+        splitter.feed(buffer.constData(), whole);
+        remaining -= got;
+        if (got < wanted) break;
+    }
+    return splitter.finish();
+}
+
+}  // namespace
+
+QStringList parseDomainDatabase(const QByteArray& fileBytes, const QByteArray& key) {
+    platform::BinaryStream stream(fileBytes);
+    return readDatabase(stream, key);
 }
 
 void tmrScan::readDomains() {
@@ -141,5 +186,5 @@ void tmrScan::readDomains() {
     lastRead = modified;
     const auto stream = database.OpenAsBinaryFile();
     if (!stream) return;
-    server.append(parseDomainDatabase(stream->bytes(), AccountSettings::databaseKey()));
+    server.append(readDatabase(*stream, AccountSettings::databaseKey()));
 }
