@@ -2,13 +2,18 @@
 
 #include "TestHome.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
 // Arguments are written separated by US (0x1f), one call per line; nothing is ever evaluated.
 const char kScript[] = R"(#!/bin/bash
 log="%1"
 { first=1; for a in "$@"; do if [ $first = 1 ]; then first=0; else printf '\x1f'; fi; printf '%s' "$a"; done; printf '\n'; } >> "$log"
 domain="${@: -1}"
-case "$domain" in
+answer="$domain"
+[ -e "%2/$domain" ] && answer="up"
+case "$answer" in
   127.*) exec /usr/bin/ping "$@" ;;
   up*) printf 'PING %s (192.0.2.1) 56(84) bytes of data.\n64 bytes from 192.0.2.1: icmp_seq=1 ttl=64 time=0.040 ms\n\n--- %s ping statistics ---\n1 packets transmitted, 1 received, 0%% packet loss, time 0ms\nrtt min/avg/max/mdev = 0.040/0.040/0.040/0.000 ms\n' "$domain" "$domain" ;;
   redirect*) printf 'PING %s (67.215.65.132) 56(84) bytes of data.\n64 bytes from 67.215.65.132: icmp_seq=1 ttl=50 time=20.0 ms\n\n--- %s ping statistics ---\n1 packets transmitted, 1 received, 0%% packet loss, time 0ms\n' "$domain" "$domain" ;;
@@ -20,8 +25,20 @@ esac
 )";
 }  // namespace
 
-StandInPing::StandInPing(TestHome& home) : callLog_(home.home() + QStringLiteral("/ping-calls")) {
-    home.installCommand(QStringLiteral("ping"), QString::fromLatin1(kScript).arg(callLog_));
+StandInPing::StandInPing(TestHome& home)
+    : callLog_(home.home() + QStringLiteral("/ping-calls")),
+      switches_(home.home() + QStringLiteral("/ping-online")) {
+    QDir().mkpath(switches_);
+    home.installCommand(QStringLiteral("ping"),
+                        QString::fromLatin1(kScript).arg(callLog_, switches_));
+}
+
+void StandInPing::setOnline(const QString& domain, bool online) {
+    const QString path = switches_ + QLatin1Char('/') + domain;
+    if (online)
+        writeFile(path, {});
+    else
+        QFile::remove(path);
 }
 
 QList<QStringList> StandInPing::calls() const {

@@ -12,6 +12,7 @@ class TestHome;
 //   silent…    no output, exit 1       hang…      never ends
 //   127.…      the real ping (loopback only)
 //   anything else: 100% packet loss.
+// A domain switched online with setOnline answers like up… whatever its name.
 class StandInPing {
 public:
     explicit StandInPing(TestHome& home);
@@ -21,9 +22,12 @@ public:
     // The domains pinged, in order (the argument after "--").
     QStringList domains() const;
 
+    void setOnline(const QString& domain, bool online);
+
     static QByteArray onlineOutput(const QString& domain);
     static QByteArray offlineOutput(const QString& domain);
 
 private:
     QString callLog_;
+    QString switches_;
 };
