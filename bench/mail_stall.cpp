@@ -1,9 +1,10 @@
 // How long the main loop stalls while an alert mail is under way: a 1 ms timer ticks on the
 // loop and the longest gap between two ticks is the worst stall. Measured idle first, as the
 // reference (a loaded machine stalls on its own), then while the alert mail waits on a server
-// that accepts the connection and never answers, then over a whole exchange with a server that
-// takes the mail. The longest single event the application handled is shown beside each: that
-// part of a stall is the program's own work, the rest is the machine's.
+// that accepts the connection and never answers, then on one that takes the message's data and
+// never answers it (curl waits for that reply without returning), then over a whole exchange
+// with a server that takes the mail. The longest single event the application handled is shown
+// beside each: that part of a stall is the program's own work, the rest is the machine's.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -113,8 +114,9 @@ int main(int argc, char** argv) {
     const Gaps idle = measure(app, 10s);
 
     SmtpTestServer silent({SmtpTestServer::Mode::Silent, {}, {}, {}, {}});
+    SmtpTestServer holding({SmtpTestServer::Mode::SilentAfterData, "tarq", "pw", {"PLAIN"}, {}});
     SmtpTestServer accepting({SmtpTestServer::Mode::Accept, "tarq", "pw", {"PLAIN"}, {}});
-    if (!silent.isRunning() || !accepting.isRunning()) {
+    if (!silent.isRunning() || !holding.isRunning() || !accepting.isRunning()) {
         std::fprintf(stderr, "mail_stall: the test SMTP server did not start\n");
         return 2;
     }
@@ -124,6 +126,11 @@ int main(int argc, char** argv) {
     const Gaps hanging = measure(app, 10s);
     const int silentConnections = silent.connections();
 
+    configureMail(home, holding.port());
+    alertFor(scan, QStringLiteral("west.example"));
+    const Gaps held = measure(app, 10s);
+    const int heldData = holding.dataReceived();
+
     configureMail(home, accepting.port());
     alertFor(scan, QStringLiteral("south.example"));
     const Gaps exchange = measure(app, 1s);
@@ -132,19 +139,23 @@ int main(int argc, char** argv) {
 
     const auto report = [&](const char* what, const Gaps& gaps) {
         std::printf(
-            "%-36s longest gap %6.2f ms at %5.2f s (%4.1fx idle)  p99.9 %5.2f ms  "
+            "%-38s longest gap %6.2f ms at %5.2f s (%4.1fx idle)  p99.9 %5.2f ms  "
             ">%.0f ms: %2d  longest event %5.2f ms\n",
             what, gaps.longest, gaps.at, gaps.longest / idle.longest, gaps.p999, kTargetMs,
             gaps.overTarget, gaps.event);
     };
     report("idle (10 s, reference)", idle);
     report("alert mail, silent server (10 s)", hanging);
+    report("alert mail, silent after data (10 s)", held);
     report("alert mail, accepting server (1 s)", exchange);
+    const auto verdict = [](const Gaps& gaps) {
+        return gaps.longest <= kTargetMs ? "met" : "MISSED";
+    };
     std::printf(
-        "target with the silent server: longest gap <= %.0f ms -> %s  (connections: %d; "
-        "delivered by the accepting server: %lld)\n",
-        kTargetMs, hanging.longest <= kTargetMs ? "met" : "MISSED", silentConnections,
+        "target: longest gap <= %.0f ms -> silent server %s, silent after data %s  (connections: "
+        "%d; messages held: %d; delivered by the accepting server: %lld)\n",
+        kTargetMs, verdict(hanging), verdict(held), silentConnections, heldData,
         static_cast<long long>(delivered));
     // The figures are for reading; only a setup that did not do what it should fails.
-    return silentConnections == 1 && delivered == 1 ? 0 : 1;
+    return silentConnections == 1 && heldData == 1 && delivered == 1 ? 0 : 1;
 }

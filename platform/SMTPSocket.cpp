@@ -1,23 +1,32 @@
-// The SMTP client on libcurl's multi socket interface: curl says which sockets to watch and
-// when to wake it; QSocketNotifiers and a single-shot QTimer do so on the main event loop.
+// The SMTP client on libcurl, with the dialogue on a worker thread: curl waits for some replies
+// (the one after the message data, the one to QUIT) without returning, and a server that stalls
+// there must not stall the main loop. The main thread keeps the queue and raises every event; it
+// hands the worker one message at a time, and the worker reports how it went as a queued call.
+//
+// The socket and its worker share the Exchange. Stopping it (the exchange is over, or the socket
+// is destroyed) never waits: events stop reaching the socket, the connection is shut down, and
+// the detached worker winds down by itself. Workers still running when the application object
+// goes are stopped the same way and given a moment, so none is inside curl or the TLS library
+// while the process tears them down.
 #include "platform/SMTPSocket.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <QDateTime>
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <QUuid>
 #include <algorithm>
-#include <cctype>
-#include <climits>
-#include <map>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -31,38 +40,9 @@ struct Deleter {
     }
 };
 using EasyHandle = std::unique_ptr<CURL, Deleter<curl_easy_cleanup>>;
-using MultiHandle = std::unique_ptr<CURLM, Deleter<curl_multi_cleanup>>;
 using ListHandle = std::unique_ptr<curl_slist, Deleter<curl_slist_free_all>>;
 using UrlHandle = std::unique_ptr<CURLU, Deleter<curl_url_cleanup>>;
-
-bool hasBreakOrNul(const QString& text) {
-    return text.contains(QChar('\r')) || text.contains(QChar('\n')) || text.contains(QChar(0));
-}
-
-// The address inside the angle brackets of "Name <address>", or the whole text.
-QString mailbox(const QString& address) {
-    const qsizetype open = address.lastIndexOf('<');
-    const qsizetype close = address.indexOf('>', open);
-    if (open >= 0 && close > open) return address.mid(open + 1, close - open - 1).trimmed();
-    return address.trimmed();
-}
-
-// Why the client will not send this message; empty when it will.
-QString refusalOf(const EmailMessage& message) {
-    if (message.recipients.isEmpty())
-        return QStringLiteral("A message was not sent: it has no recipient.");
-    if (hasBreakOrNul(message.Subject))
-        return QStringLiteral("A message was not sent: its subject holds a line break or NUL.");
-    const auto badAddress = [](const QString& a) {
-        return hasBreakOrNul(a) || mailbox(a).isEmpty();
-    };
-    if (hasBreakOrNul(message.FromAddress) ||
-        std::any_of(message.recipients.cbegin(), message.recipients.cend(), badAddress))
-        return QStringLiteral(
-            "A message was not sent: an address is empty or holds a line break "
-            "or NUL.");
-    return {};
-}
+using Clock = std::chrono::steady_clock;
 
 bool isLoopbackHost(QString host) {
     host = host.trimmed().toLower();
@@ -93,61 +73,6 @@ QByteArray serverUrl(const QString& address, int port) {
     const QByteArray result(text);
     curl_free(text);
     return result;
-}
-
-QByteArray crlfLines(const QString& text) {
-    const QByteArray in = text.toUtf8();
-    QByteArray out;
-    out.reserve(in.size() + in.size() / 16);
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '\r' || in[i] == '\n') {
-            out += "\r\n";
-            if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ++i;
-        } else {
-            out += in[i];
-        }
-    }
-    return out;
-}
-
-// RFC 2047 encoded words for a subject that is not plain ASCII, each at most 75 characters
-// long and never splitting a UTF-8 sequence.
-QByteArray encodedSubject(const QString& subject) {
-    const QByteArray utf8 = subject.toUtf8();
-    if (std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return uchar(c) < 0x80; }))
-        return utf8;
-    QByteArray out;
-    for (qsizetype start = 0; start < utf8.size();) {
-        qsizetype end = std::min<qsizetype>(start + 45, utf8.size());
-        while (end < utf8.size() && (uchar(utf8[end]) & 0xC0) == 0x80) --end;
-        if (!out.isEmpty()) out += "\r\n ";
-        out += "=?UTF-8?B?" + utf8.mid(start, end - start).toBase64() + "?=";
-        start = end;
-    }
-    return out;
-}
-
-QByteArray messageId(const QString& from) {
-    QByteArray domain = mailbox(from).section('@', -1).toLatin1();
-    domain.removeIf([](char c) { return !std::isalnum(uchar(c)) && c != '.' && c != '-'; });
-    if (!mailbox(from).contains('@') || domain.isEmpty()) domain = "localhost";
-    return '<' + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain + '>';
-}
-
-QByteArray wireMessage(const EmailMessage& message) {
-    QByteArray out;
-    const auto header = [&out](const char* name, const QByteArray& value) {
-        out += name + QByteArrayLiteral(": ") + value + "\r\n";
-    };
-    header("Date", QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
-    header("From", message.FromAddress.toUtf8());
-    header("To", message.recipients.join(QStringLiteral(", ")).toUtf8());
-    header("Subject", encodedSubject(message.Subject));
-    header("Message-ID", messageId(message.FromAddress));
-    header("MIME-Version", "1.0");
-    header("Content-Type", "text/plain; charset=UTF-8");
-    header("Content-Transfer-Encoding", "8bit");
-    return out + "\r\n" + crlfLines(message.BodyPlainText);
 }
 
 // A STARTTLS refusal too: whatever the server said, the mail could not go over TLS.
@@ -185,267 +110,274 @@ struct Reply {
 
 }  // namespace
 
-// One message on the wire: one curl transfer.
-struct SMTPSocket::Transfer {
-    SMTPSocket::Exchange* exchange = nullptr;
-    EmailMessage message;
-    QByteArray payload;
-    qsizetype sent = 0;
+// How one message went, as the worker tells the main thread.
+struct SMTPSocket::Outcome {
+    CURLcode code = CURLE_OK;
+    bool stalled = false;  // no progress within the limit
+    int replyCode = 0;     // the server's reply to the latest command, when it finished one
+    QString reply;
+    QString detail;  // curl's account of a failure
+};
+
+struct SMTPSocket::Exchange : std::enable_shared_from_this<Exchange> {
+    struct Transfer {
+        email::Envelope envelope;
+        bool last = false;  // close the connection, with QUIT, as soon as it is through
+    };
+
+    // The server and the login, as they were at SendMail.
+    const QByteArray url;
+    const bool plain;
+    const QByteArray username, password;
+    const std::chrono::milliseconds limit;
+    EmailMessage current;  // the main thread's: the message on the wire
+    bool started = false;  // the main thread's: the worker runs
+
+    // Between the two threads, under the mutex.
+    std::mutex mutex;
+    std::condition_variable wake;
+    SMTPSocket* owner;  // null once stopped
+    std::optional<Transfer> next;
+    std::set<curl_socket_t> sockets;  // every socket curl has open, to cut them
+    std::atomic<bool> stopped = false;
+
+    // The worker's alone.
     EasyHandle easy;
     ListHandle recipients;
+    QByteArray data;
+    qsizetype sent = 0;
     Reply reply;
     bool quitting = false;
-    char error[CURL_ERROR_SIZE] = {};
-};
-
-// What lives from SendMail to the end of the exchange. The Qt objects are children of the
-// socket and go with deleteLater, as the exchange may end inside one of their signals.
-struct SMTPSocket::Exchange {
-    SMTPSocket& owner;
-    // The server and the login, as they were at SendMail.
-    QByteArray url;
-    bool plain;
-    QByteArray username, password;
-    std::chrono::milliseconds limit;
-    MultiHandle multi{curl_multi_init()};
-    std::unique_ptr<Transfer> transfer;
-    std::map<curl_socket_t, std::pair<QSocketNotifier*, QSocketNotifier*>> notifiers;
-    std::set<curl_socket_t> sockets;  // every socket curl has open
-    QTimer* curlTimer = new QTimer(&owner);
-    QTimer* watchdog = new QTimer(&owner);
-    QElapsedTimer sinceProgress;
     bool stalled = false;
+    Clock::time_point lastProgress;
+    char error[CURL_ERROR_SIZE] = {};
 
-    explicit Exchange(SMTPSocket& socket);
-    ~Exchange();
-    QString begin(EmailMessage message, bool last);
-    std::unique_ptr<Transfer> takeTransfer();
-    void watch(curl_socket_t socket, int what);
-    void notifier(QSocketNotifier*& slot, curl_socket_t socket, QSocketNotifier::Type type,
-                  bool enabled);
+    // The workers still running; never destroyed, as a detached worker may outlive static
+    // destruction.
+    struct Workers {
+        std::mutex mutex;
+        std::condition_variable none;
+        std::set<Exchange*> running;
+    };
+    static inline Workers& workers = *new Workers;
 
-    static int onSocket(CURL*, curl_socket_t socket, int what, void* exchange, void*);
-    static int onTimer(CURLM*, long milliseconds, void* exchange);
-    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* transfer);
-    static int onProgress(void* exchange, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-    static size_t onRead(char* buffer, size_t size, size_t count, void* transfer);
-    static curl_socket_t onOpenSocket(void* exchange, curlsocktype, curl_sockaddr* address);
-    static int onCloseSocket(void* exchange, curl_socket_t socket);
-};
+    explicit Exchange(SMTPSocket& socket)
+        : url(serverUrl(socket.Address, socket.Port)),
+          plain(socket.TLS == Security::Off ||
+                (socket.TLS == Security::Auto && isLoopbackHost(socket.Address))),
+          username(socket.Username.toUtf8()),
+          password(socket.Password.toUtf8()),
+          limit(socket.noProgressLimit_),
+          owner(&socket) {}
 
-int SMTPSocket::Exchange::onSocket(CURL*, curl_socket_t socket, int what, void* exchange, void*) {
-    static_cast<Exchange*>(exchange)->watch(socket, what);
-    return 0;
-}
-
-int SMTPSocket::Exchange::onTimer(CURLM*, long milliseconds, void* exchange) {
-    QTimer* timer = static_cast<Exchange*>(exchange)->curlTimer;
-    if (milliseconds < 0)
-        timer->stop();
-    else
-        timer->start(int(std::min<long>(milliseconds, INT_MAX)));
-    return 0;
-}
-
-// Every byte to or from the server counts as progress; the reply to the latest command is kept
-// for ServerError. Outgoing commands are never kept: AUTH carries the password.
-int SMTPSocket::Exchange::onDebug(CURL*, curl_infotype type, char* data, size_t size,
-                                  void* transfer) {
-    auto* t = static_cast<Transfer*>(transfer);
-    if (type == CURLINFO_TEXT) return 0;
-    // curl says QUIT after a refusal, before it reports the transfer; that reply must not hide
-    // the refusal.
-    if (type == CURLINFO_HEADER_OUT) {
-        t->quitting = std::string_view(data, size) == "QUIT\r\n";
-        if (!t->quitting) t->reply.clear();
-    }
-    if (type == CURLINFO_HEADER_IN && !t->quitting) t->reply.add(data, size);
-    t->exchange->sinceProgress.restart();
-    return 0;
-}
-
-// curl waits for some replies without returning (the one after the message data, the one to
-// QUIT) but calls this about once a second meanwhile; it ends such a wait at the limit.
-int SMTPSocket::Exchange::onProgress(void* exchange, curl_off_t, curl_off_t, curl_off_t,
-                                     curl_off_t) {
-    auto* e = static_cast<Exchange*>(exchange);
-    if (e->sinceProgress.elapsed() < e->limit.count()) return 0;
-    e->stalled = true;
-    return 1;
-}
-
-size_t SMTPSocket::Exchange::onRead(char* buffer, size_t size, size_t count, void* transfer) {
-    auto* t = static_cast<Transfer*>(transfer);
-    const qsizetype n = std::min<qsizetype>(qsizetype(size * count), t->payload.size() - t->sent);
-    std::copy_n(t->payload.constData() + t->sent, n, buffer);
-    t->sent += n;
-    return size_t(n);
-}
-
-// The exchange knows its sockets, to cut them when it ends; they are not inherited by the
-// programs the scanner starts.
-curl_socket_t SMTPSocket::Exchange::onOpenSocket(void* exchange, curlsocktype,
-                                                 curl_sockaddr* address) {
-    const curl_socket_t socket =
-        ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (socket != CURL_SOCKET_BAD) static_cast<Exchange*>(exchange)->sockets.insert(socket);
-    return socket;
-}
-
-int SMTPSocket::Exchange::onCloseSocket(void* exchange, curl_socket_t socket) {
-    static_cast<Exchange*>(exchange)->sockets.erase(socket);
-    return ::close(socket);
-}
-
-SMTPSocket::Exchange::Exchange(SMTPSocket& socket)
-    : owner(socket),
-      url(serverUrl(socket.Address, socket.Port)),
-      plain(socket.TLS == Security::Off ||
-            (socket.TLS == Security::Auto && isLoopbackHost(socket.Address))),
-      username(socket.Username.toUtf8()),
-      password(socket.Password.toUtf8()),
-      limit(socket.noProgressLimit_) {
-    curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION, onSocket);
-    curl_multi_setopt(multi.get(), CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi.get(), CURLMOPT_TIMERFUNCTION, onTimer);
-    curl_multi_setopt(multi.get(), CURLMOPT_TIMERDATA, this);
-    curlTimer->setSingleShot(true);
-    QObject::connect(curlTimer, &QTimer::timeout, &owner,
-                     [s = &owner] { s->drive(CURL_SOCKET_TIMEOUT, 0); });
-    watchdog->setSingleShot(true);
-    QObject::connect(watchdog, &QTimer::timeout, &owner, [s = &owner] { s->checkProgress(); });
-    sinceProgress.start();
-    watchdog->start(limit);
-}
-
-SMTPSocket::Exchange::~Exchange() {
-    for (auto& [socket, pair] : notifiers) {
-        for (QSocketNotifier* n : {pair.first, pair.second}) {
-            if (!n) continue;
-            n->setEnabled(false);
-            n->deleteLater();
+    // Main thread: the worker takes it at once, or as soon as it has reported the one before.
+    QString hand(Transfer transfer) {
+        {
+            std::lock_guard lock(mutex);
+            next = std::move(transfer);
         }
+        wake.notify_one();
+        if (started) return {};
+        try {
+            std::lock_guard lock(workers.mutex);
+            std::thread([self = shared_from_this()] { self->run(); }).detach();
+            workers.running.insert(this);
+            started = true;
+        } catch (const std::system_error&) {
+            return QStringLiteral("Could not start sending mail.");
+        }
+        return {};
     }
-    for (QTimer* timer : {curlTimer, watchdog}) {
-        timer->stop();
-        timer->deleteLater();
-    }
-    // Whatever is still open is cut first: curl would otherwise end an unfinished message, or
-    // say QUIT on a connection left over, and wait for the server's reply without returning.
-    for (curl_socket_t socket : sockets) ::shutdown(socket, SHUT_RDWR);
-    // curl must not call back into a socket that is ending.
-    curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION,
-                      static_cast<curl_socket_callback>(nullptr));
-    curl_multi_setopt(multi.get(), CURLMOPT_TIMERFUNCTION,
-                      static_cast<curl_multi_timer_callback>(nullptr));
-    takeTransfer();
-    multi.reset();
-}
 
-QString SMTPSocket::Exchange::begin(EmailMessage message, bool last) {
-    auto t = std::make_unique<Transfer>();
-    t->exchange = this;
-    t->payload = wireMessage(message);
-    t->message = std::move(message);
-    t->easy.reset(curl_easy_init());
-    CURL* easy = t->easy.get();
-    if (!easy || !multi) return QStringLiteral("Could not start sending mail.");
-    for (const QString& recipient : t->message.recipients) {
-        const QByteArray rcpt = '<' + mailbox(recipient).toUtf8() + '>';
-        t->recipients.reset(curl_slist_append(t->recipients.release(), rcpt.constData()));
+    // Any thread; returns at once. The worker finds the connection gone rather than waiting on it.
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            owner = nullptr;
+            stopped = true;  // from now on no socket opens
+        }
+        wake.notify_all();
+        cutSockets();
     }
-    const QByteArray from = '<' + mailbox(t->message.FromAddress).toUtf8() + '>';
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "smtp");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
-    curl_easy_setopt(easy, CURLOPT_USE_SSL, long(plain ? CURLUSESSL_NONE : CURLUSESSL_ALL));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!username.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_USERNAME, username.constData());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
-        curl_easy_setopt(easy, CURLOPT_LOGIN_OPTIONS, "AUTH=PLAIN;AUTH=LOGIN");
+    // Shut down, not closed: curl closes them, and until then their numbers stay its own.
+    void cutSockets() {
+        std::lock_guard lock(mutex);
+        for (curl_socket_t socket : sockets) ::shutdown(socket, SHUT_RDWR);
     }
-    curl_easy_setopt(easy, CURLOPT_MAIL_FROM, from.constData());
-    curl_easy_setopt(easy, CURLOPT_MAIL_RCPT, t->recipients.get());
-    curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(easy, CURLOPT_READFUNCTION, onRead);
-    curl_easy_setopt(easy, CURLOPT_READDATA, t.get());
-    curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(t->payload.size()));
-    // The last message closes the connection, with QUIT, as soon as it is through.
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, long(last));
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, onDebug);
-    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, t.get());
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
 
-    transfer = std::move(t);
-    sinceProgress.restart();
-    if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
-        transfer.reset();
-        return QStringLiteral("Could not start sending mail.");
+    // As the application object goes.
+    static void stopAll() {
+        std::unique_lock lock(workers.mutex);
+        for (Exchange* exchange : workers.running) exchange->stop();
+        workers.none.wait_for(lock, std::chrono::seconds(1),
+                              [] { return workers.running.empty(); });
     }
-    return {};
-}
 
-std::unique_ptr<SMTPSocket::Transfer> SMTPSocket::Exchange::takeTransfer() {
-    if (transfer) {
-        CURL* easy = transfer->easy.get();
-        // Quiet first: verbose without our callback would print the dialogue on stderr.
-        curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
-        curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, static_cast<curl_debug_callback>(nullptr));
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
-        curl_multi_remove_handle(multi.get(), easy);
+    void run() {
+        setUp();
+        for (;;) {
+            std::optional<Transfer> transfer;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopped || next; });
+                if (stopped) break;
+                transfer.swap(next);
+            }
+            report(perform(*transfer));
+        }
+        // A connection left over is cut first: curl would say QUIT on it and wait for the reply.
+        cutSockets();
+        // Quiet first: whatever curl still says as it closes must not reach stderr.
+        if (easy) curl_easy_setopt(easy.get(), CURLOPT_VERBOSE, 0L);
+        easy.reset();
+        {
+            std::lock_guard lock(workers.mutex);
+            workers.running.erase(this);
+        }
+        workers.none.notify_all();
     }
-    return std::move(transfer);
-}
 
-void SMTPSocket::Exchange::watch(curl_socket_t socket, int what) {
-    auto& [reader, writer] = notifiers[socket];
-    const bool remove = what == CURL_POLL_REMOVE;
-    notifier(reader, socket, QSocketNotifier::Read,
-             what == CURL_POLL_IN || what == CURL_POLL_INOUT);
-    notifier(writer, socket, QSocketNotifier::Write,
-             what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
-    if (!remove) return;
-    // curl closes the socket after this; the notifiers may be the ones signalling right now.
-    for (QSocketNotifier* n : {reader, writer}) {
-        if (n) n->deleteLater();
+    // One easy handle for the whole exchange: its connection goes from one message to the next.
+    void setUp() {
+        easy.reset(curl_easy_init());
+        CURL* e = easy.get();
+        if (!e) return;
+        curl_easy_setopt(e, CURLOPT_URL, url.constData());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp");
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
+        curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
+        curl_easy_setopt(e, CURLOPT_USE_SSL, long(plain ? CURLUSESSL_NONE : CURLUSESSL_ALL));
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!username.isEmpty()) {
+            curl_easy_setopt(e, CURLOPT_USERNAME, username.constData());
+            curl_easy_setopt(e, CURLOPT_PASSWORD, password.constData());
+            curl_easy_setopt(e, CURLOPT_LOGIN_OPTIONS, "AUTH=PLAIN;AUTH=LOGIN");
+        }
+        curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, onRead);
+        curl_easy_setopt(e, CURLOPT_READDATA, this);
+        curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, onDebug);
+        curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
     }
-    notifiers.erase(socket);
-}
 
-void SMTPSocket::Exchange::notifier(QSocketNotifier*& slot, curl_socket_t socket,
-                                    QSocketNotifier::Type type, bool enabled) {
-    if (!slot && !enabled) return;
-    if (!slot) {
-        slot = new QSocketNotifier(socket, type, &owner);
-        const int events = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
-        QObject::connect(slot, &QSocketNotifier::activated, &owner,
-                         [s = &owner, socket, events] { s->drive(socket, events); });
+    Outcome perform(const Transfer& transfer) {
+        if (!easy) return {CURLE_FAILED_INIT, false, 0, {}, curl_easy_strerror(CURLE_FAILED_INIT)};
+        CURL* e = easy.get();
+        ListHandle list;
+        for (const QByteArray& recipient : transfer.envelope.recipients)
+            list.reset(curl_slist_append(list.release(), recipient.constData()));
+        curl_easy_setopt(e, CURLOPT_MAIL_FROM, transfer.envelope.from.constData());
+        curl_easy_setopt(e, CURLOPT_MAIL_RCPT, list.get());
+        recipients = std::move(list);
+        curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(transfer.envelope.data.size()));
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, long(transfer.last));
+        data = transfer.envelope.data;
+        sent = 0;
+        reply.clear();
+        quitting = stalled = false;
+        error[0] = 0;
+        lastProgress = Clock::now();
+
+        const CURLcode code = curl_easy_perform(e);
+        return {code, stalled || code == CURLE_OPERATION_TIMEDOUT, reply.code(),
+                reply.lines.join('\n'),
+                error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(code))};
     }
-    slot->setEnabled(enabled);
-}
+
+    // To the main loop; nothing once the socket is gone or the exchange is over.
+    void report(const Outcome& outcome) {
+        std::lock_guard lock(mutex);
+        if (!owner) return;
+        QMetaObject::invokeMethod(
+            owner,
+            [socket = owner, self = shared_from_this(), outcome] {
+                if (socket->exchange_ == self) socket->finishTransfer(outcome);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Every byte to or from the server counts as progress; the reply to the latest command is
+    // kept for ServerError. Outgoing commands are never kept: AUTH carries the password.
+    static int onDebug(CURL*, curl_infotype type, char* text, size_t size, void* exchange) {
+        auto* e = static_cast<Exchange*>(exchange);
+        if (type == CURLINFO_TEXT) return 0;
+        // curl says QUIT after a refusal, before it reports the transfer; that reply must not
+        // hide the refusal.
+        if (type == CURLINFO_HEADER_OUT) {
+            e->quitting = std::string_view(text, size) == "QUIT\r\n";
+            if (!e->quitting) e->reply.clear();
+        }
+        if (type == CURLINFO_HEADER_IN && !e->quitting) e->reply.add(text, size);
+        e->lastProgress = Clock::now();
+        return 0;
+    }
+
+    // curl calls this about once a second or more often, also while it waits for a reply
+    // without returning; it ends the transfer within a second of the limit, or of a stop.
+    static int onProgress(void* exchange, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        auto* e = static_cast<Exchange*>(exchange);
+        if (e->stopped || e->stalled) return 1;
+        if (Clock::now() - e->lastProgress < e->limit) return 0;
+        e->stalled = true;
+        // Cut now: curl would say QUIT on the stalled connection and wait for the reply, and
+        // saying it counts as progress.
+        e->cutSockets();
+        return 1;
+    }
+
+    static size_t onRead(char* buffer, size_t size, size_t count, void* exchange) {
+        auto* e = static_cast<Exchange*>(exchange);
+        const qsizetype n = std::min<qsizetype>(qsizetype(size * count), e->data.size() - e->sent);
+        std::copy_n(e->data.constData() + e->sent, n, buffer);
+        e->sent += n;
+        return size_t(n);
+    }
+
+    // The exchange knows its sockets, to cut them when it stops; they are not inherited by the
+    // programs the scanner starts. A stopped exchange opens none.
+    static curl_socket_t onOpenSocket(void* exchange, curlsocktype, curl_sockaddr* address) {
+        auto* e = static_cast<Exchange*>(exchange);
+        std::lock_guard lock(e->mutex);
+        if (e->stopped) return CURL_SOCKET_BAD;
+        const curl_socket_t socket =
+            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (socket != CURL_SOCKET_BAD) e->sockets.insert(socket);
+        return socket;
+    }
+
+    static int onCloseSocket(void* exchange, curl_socket_t socket) {
+        auto* e = static_cast<Exchange*>(exchange);
+        std::lock_guard lock(e->mutex);
+        e->sockets.erase(socket);
+        return ::close(socket);
+    }
+};
 
 SMTPSocket::SMTPSocket(QObject* parent) : QObject(parent) {
-    [[maybe_unused]] static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    [[maybe_unused]] static const bool initialised = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        qAddPostRoutine(&Exchange::stopAll);
+        return true;
+    }();
 }
 
 SMTPSocket::~SMTPSocket() {
-    exchange_.reset();
+    if (exchange_) exchange_->stop();
 }
 
 void SMTPSocket::SendMail() {
     if (exchange_) return;  // messages queued meanwhile go out in this exchange
-    exchange_ = std::make_unique<Exchange>(*this);
+    exchange_ = std::make_shared<Exchange>(*this);
     // Events come from the event loop, never from inside SendMail.
     QTimer::singleShot(0, this, [this] { start(); });
 }
@@ -472,7 +404,7 @@ void SMTPSocket::start() {
 void SMTPSocket::sendNext() {
     while (!Messages.isEmpty()) {
         EmailMessage message = Messages.takeFirst();
-        if (const QString refusal = refusalOf(message); !refusal.isEmpty()) {
+        if (const QString refusal = email::refusalOf(message); !refusal.isEmpty()) {
             QPointer<SMTPSocket> alive(this);
             Event_Error(refusal);
             if (!alive || !exchange_) return;
@@ -480,60 +412,39 @@ void SMTPSocket::sendNext() {
         }
         const bool last =
             std::none_of(Messages.cbegin(), Messages.cend(),
-                         [](const EmailMessage& m) { return refusalOf(m).isEmpty(); });
-        const QString problem = exchange_->begin(std::move(message), last);
-        if (!problem.isEmpty()) end(problem);
+                         [](const EmailMessage& m) { return email::refusalOf(m).isEmpty(); });
+        Exchange::Transfer transfer{email::envelopeOf(message), last};
+        exchange_->current = std::move(message);
+        if (const QString problem = exchange_->hand(std::move(transfer)); !problem.isEmpty())
+            end(problem);
         return;
     }
     end({});
 }
 
-void SMTPSocket::drive(int socket, int events) {
-    if (!exchange_) return;
-    int running = 0;
-    curl_multi_socket_action(exchange_->multi.get(), socket, events, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(exchange_->multi.get(), &queued)) {
-        if (message->msg == CURLMSG_DONE) return finishTransfer(message->data.result);
-    }
-}
-
-void SMTPSocket::finishTransfer(int result) {
-    const std::unique_ptr<Transfer> t = exchange_->takeTransfer();
-    if (!t) return;
-    const auto code = CURLcode(result);
+void SMTPSocket::finishTransfer(const Outcome& outcome) {
+    const EmailMessage message = std::move(exchange_->current);
     QPointer<SMTPSocket> alive(this);
-    if (code == CURLE_OK) {
-        Event_MessageSent(t->message);
+    if (outcome.code == CURLE_OK) {
+        Event_MessageSent(message);
         if (alive && exchange_) sendNext();
         return;
     }
-    if (code == CURLE_OPERATION_TIMEDOUT) exchange_->stalled = true;
-    if (exchange_->stalled) return checkProgress();
-    if (!isTlsFailure(code) && t->reply.code() >= 400) {
-        Event_ServerError(t->reply.code(), t->reply.lines.join('\n'), t->message);
+    const QString server = QStringLiteral("%1:%2").arg(Address).arg(Port);
+    if (outcome.stalled)
+        return end(QStringLiteral("Could not send mail through %1: no progress for %2 s.")
+                       .arg(server)
+                       .arg(double(exchange_->limit.count()) / 1000.0));
+    if (!isTlsFailure(outcome.code) && outcome.replyCode >= 400) {
+        Event_ServerError(outcome.replyCode, outcome.reply, message);
         if (alive && exchange_) sendNext();
         return;
     }
-    const QString detail = t->error[0] ? QString::fromUtf8(t->error) : curl_easy_strerror(code);
-    end(QStringLiteral("Could not send mail through %1:%2: %3").arg(Address).arg(Port).arg(detail));
-}
-
-void SMTPSocket::checkProgress() {
-    if (!exchange_) return;
-    const std::chrono::milliseconds idle(exchange_->sinceProgress.elapsed());
-    if (!exchange_->stalled && idle < exchange_->limit) {
-        exchange_->watchdog->start(exchange_->limit - idle);
-        return;
-    }
-    end(QStringLiteral("Could not send mail through %1:%2: no progress for %3 s.")
-            .arg(Address)
-            .arg(Port)
-            .arg(double(exchange_->limit.count()) / 1000.0));
+    end(QStringLiteral("Could not send mail through %1: %2").arg(server, outcome.detail));
 }
 
 void SMTPSocket::end(const QString& error) {
-    exchange_.reset();
+    if (const auto exchange = std::exchange(exchange_, nullptr)) exchange->stop();
     QPointer<SMTPSocket> alive(this);
     if (error.isEmpty())
         Event_MailSent();

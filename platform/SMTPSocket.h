@@ -3,30 +3,24 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <chrono>
 #include <memory>
 
+#include "platform/EmailMessage.h"
+
 namespace platform {
 
-// One plain-text mail.
-struct EmailMessage {
-    QStringList recipients;  // To, in order
-    QString FromAddress;     // "Display Name <address>" or a bare address
-    QString Subject;
-    QString BodyPlainText;  // line ends CR, LF or CRLF; sent as CRLF
-
-    void AddRecipient(const QString& address) { recipients.append(address); }
-};
-
-// An SMTP client driven from the main event loop. SendMail returns at once; the socket
+// An SMTP client that never holds up the main event loop. SendMail returns at once; the socket
 // connects, greets, logs in (AUTH PLAIN or LOGIN) when a username is set, sends every queued
-// message to all its recipients, then says QUIT and disconnects.
+// message to all its recipients, then says QUIT and disconnects. The dialogue with the server
+// runs on a thread of its own; every event comes from the main event loop.
 class SMTPSocket : public QObject {
 public:
     enum class Security { Auto, Required, Off };
 
     explicit SMTPSocket(QObject* parent = nullptr);
+    // At any time, even from inside one of its events: no event follows, the connection is cut,
+    // and nothing waits on the server.
     ~SMTPSocket() override;
 
     QString Address;
@@ -38,14 +32,16 @@ public:
     Security TLS = Security::Auto;
     QList<EmailMessage> Messages;
 
-    // Messages leave the queue as they are tried; after an Error that ends the exchange, the
-    // untried ones stay in Messages.
+    // Messages leave the queue as they are tried, one after the other; those queued while an
+    // exchange is under way go out in it. After an Error that ends the exchange, the untried
+    // ones stay in Messages.
     void SendMail();
     bool IsSending() const;
     // The socket frees itself once its exchange is over; nobody needs to hold it.
     void releaseWhenDone();
 
-    // The exchange fails when no byte goes to or comes from the server for this long.
+    // The exchange fails when no byte goes to or comes from the server for this long; it is
+    // noticed within about a second.
     static constexpr std::chrono::milliseconds kNoProgressLimit{30000};
     // For tests: a shorter limit, set before SendMail.
     void setNoProgressLimit(std::chrono::milliseconds limit) { noProgressLimit_ = limit; }
@@ -64,17 +60,15 @@ protected:
     virtual void Event_MailSent() {}
 
 private:
-    struct Exchange;
-    struct Transfer;
+    struct Exchange;  // shared with the thread that talks to the server
+    struct Outcome;   // of one message on the wire
 
     void start();
     void sendNext();
-    void drive(int socket, int events);
-    void finishTransfer(int result);
-    void checkProgress();
+    void finishTransfer(const Outcome& outcome);
     void end(const QString& error);
 
-    std::unique_ptr<Exchange> exchange_;
+    std::shared_ptr<Exchange> exchange_;
     std::chrono::milliseconds noProgressLimit_ = kNoProgressLimit;
     bool releaseWhenDone_ = false;
 };

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/SMTPSocket.h"
 #include "scanner/AccountSettings.h"
@@ -345,7 +346,7 @@ TEST_F(SmtpSocket, ConnectionFailuresEndTheExchangeWithAnError) {
         {"TLS required, server offers none", Mode::Accept, SMTPSocket::Security::Required, false},
         {"TLS required, certificate not trusted", Mode::Accept, SMTPSocket::Security::Required,
          false, true},
-        // curl waits for this reply without returning to the loop; the limit still ends it.
+        // curl waits for this reply without returning, on the worker; the limit still ends it.
         {"server never answers the message", Mode::SilentAfterData, SMTPSocket::Security::Off,
          true},
     };
@@ -391,6 +392,50 @@ TEST_F(SmtpSocket, ConnectionFailuresEndTheExchangeWithAnError) {
             EXPECT_GE(ticks, 10);  // the event loop kept turning while the server was silent
         }
     }
+}
+
+TEST_F(SmtpSocket, MainLoopKeepsTurningWhileTheServerSitsOnTheMessage) {
+    // The server takes the message's data and never answers it. curl waits for that reply
+    // without returning; the main loop must not wait with it, nor when the socket goes meanwhile.
+    SmtpTestServer server({Mode::SilentAfterData, {}, {}, {"PLAIN"}, {}});
+    ASSERT_TRUE(server.isRunning());
+    QPointer<RecordingSocket> socket = new RecordingSocket(events);
+    pointAt(*socket, server.port());
+    socket->setNoProgressLimit(3s);  // well past the wait below: the exchange still hangs
+    socket->Messages = {mail("held"), mail("after")};
+
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;  // ms between two turns of the loop
+    int ticks = 0;
+    const auto tick = [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+        ++ticks;
+    };
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    clock.start();
+    ticker.start(1);
+    socket->SendMail();
+    ASSERT_TRUE(waitUntil([&] { return server.dataReceived() == 1; }));
+    const int ticksBeforeHang = ticks;
+    waitUntil([] { return false; }, 150);
+    const int ticksDuringHang = ticks - ticksBeforeHang;
+    EXPECT_TRUE(socket->IsSending());
+    delete socket;  // while curl waits on the server
+    waitUntil([] { return false; }, 50);
+    ticker.stop();
+    tick();
+
+    EXPECT_GT(ticksDuringHang, 0);
+    EXPECT_LT(longestGap, 1000);
+    EXPECT_TRUE(events.sent.isEmpty());
+    EXPECT_TRUE(events.errors.isEmpty());
+    EXPECT_EQ(events.mailSent, 0);
+    EXPECT_EQ(server.dataReceived(), 1);  // the second message never went
 }
 
 TEST_F(SmtpSocket, AutoSecurityGoesPlainOnlyToALoopbackHost) {

@@ -1,6 +1,7 @@
 #include "NotificationListener.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 
 #include "TestHome.h"
 
@@ -35,6 +36,8 @@ bool NotificationListener::waitForNotifications(qsizetype count, int timeoutMs) 
 uint NotificationListener::Notify(const QString& appName, uint, const QString& appIcon,
                                   const QString& summary, const QString& body, const QStringList&,
                                   const QVariantMap&, int expireTimeout) {
-    notifications_.append({appName, appIcon, summary, body, expireTimeout});
+    // Other test processes share the bus and post too: only this process's messages count.
+    if (message().service() == QDBusConnection::sessionBus().baseService())
+        notifications_.append({appName, appIcon, summary, body, expireTimeout});
     return ++lastId_;
 }

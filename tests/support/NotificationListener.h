@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusContext>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -8,8 +9,9 @@
 
 // A stand-in desktop notification server. It owns org.freedesktop.Notifications on the session
 // bus through a connection of its own, as a separate server program would, answers Notify with an
-// id and records each call. Its calls arrive through the event loop: wait for them.
-class NotificationListener : public QObject {
+// id and records each call made by this process. Its calls arrive through the event loop: wait for
+// them.
+class NotificationListener : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 

@@ -89,6 +89,10 @@ int SmtpTestServer::quits() const {
     return int(records(QStringLiteral("quit")).size());
 }
 
+int SmtpTestServer::dataReceived() const {
+    return int(records(QStringLiteral("data")).size());
+}
+
 QList<SmtpTestServer::Login> SmtpTestServer::logins() const {
     QList<Login> logins;
     for (const QJsonObject& record : records(QStringLiteral("auth")))

@@ -51,7 +51,8 @@ public:
     quint16 port() const { return port_; }
 
     int connections() const;
-    int quits() const;  // QUIT commands received
+    int quits() const;         // QUIT commands received
+    int dataReceived() const;  // messages whose data came to its end, answered or not
     QList<Login> logins() const;
     QList<Message> messages() const;
 

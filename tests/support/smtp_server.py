@@ -3,9 +3,9 @@
 
 Prints the port on its first line of standard output, then serves until its standard input
 reaches end of file (the parent closed it or died) or --lifetime seconds have passed.
-Every connection, login attempt, received message and QUIT is appended to the --record file as one
-JSON object per line, written before the server answers, so a client that got its reply can
-read the record at once. Passwords are never recorded.
+Every connection, login attempt, end of a message's data, received message and QUIT is appended
+to the --record file as one JSON object per line, written before the server answers, so a client
+that got its reply can read the record at once. Passwords are never recorded.
 
 Modes:
   accept            take every message
@@ -99,6 +99,8 @@ class Handler:
         return "250 2.1.5 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        # Also when no answer follows (silent-after-data): the client is then waiting for it.
+        self.recorder.write({"event": "data"})
         if self.args.mode == "refuse-data":
             return "554 5.6.0 Message refused: content rejected"
         if self.args.mode == "silent-after-data":
