@@ -42,7 +42,15 @@ Date FolderItem::ModificationDate() const {
     return Date(QDateTime::fromMSecsSinceEpoch(ms));
 }
 
+// Only regular files are opened for reading: opening a pipe or a device left under one of the
+// program's names would wait for a writer that never comes.
+bool FolderItem::isRegularFile() const {
+    std::error_code ec;
+    return fs::is_regular_file(path_, ec);
+}
+
 std::unique_ptr<BinaryStream> FolderItem::OpenAsBinaryFile() const {
+    if (!isRegularFile()) return nullptr;
     auto file = std::make_unique<QFile>(QString::fromStdString(path_.string()));
     if (!file->open(QIODevice::ReadOnly)) return nullptr;
     return std::make_unique<BinaryStream>(std::move(file));
@@ -59,6 +67,7 @@ bool FolderItem::ReplaceWithBytes(const QByteArray& bytes) const {
 }
 
 std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
+    if (!isRegularFile()) return nullptr;
     return TextInputStream::open(QString::fromStdString(path_.string()));
 }
 

@@ -29,7 +29,8 @@ public:
     std::optional<std::filesystem::file_time_type> ModificationTime() const;
     Date ModificationDate() const;
 
-    // The file, read only, from its first byte; nullptr when it cannot be opened.
+    // The file, read only, from its first byte; nullptr when it cannot be opened or is no
+    // regular file.
     std::unique_ptr<BinaryStream> OpenAsBinaryFile() const;
     // Writes a file in this folder under a temporary name and renames it into place, so the
     // old file stays whole when the write fails.
@@ -43,6 +44,8 @@ public:
     bool Rename(const QString& newName) const;
 
 private:
+    bool isRegularFile() const;
+
     std::filesystem::path path_;
 };
 

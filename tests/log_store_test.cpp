@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include "platform/FolderItem.h"
 #include "scanner/Libraries.h"
 #include "support/TestHome.h"
 
@@ -74,4 +77,23 @@ TEST_F(LogStore, ALogThatCouldNotBeReadAtStartIsKeptAsideNotOverwritten) {
     EXPECT_EQ(log(), "\rnew\n");
     EXPECT_EQ(readFile(path(kDisplacedLogFileName)), "earlier displaced log");
     EXPECT_TRUE(QFileInfo(path(kDisplacedLogFileName) + ".1/old entries").isDir());
+}
+
+TEST(OddFiles, APipeUnderOneOfTheProgramsNamesIsNeverWaitedOn) {
+    TestHome home;
+    for (const QString& name : {kLogFileName, kSettingsFileName, kDatabaseFileName})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(home.preferencesFile(name)).constData(), 0600), 0);
+    // Each of these would block in open() on a pipe that nobody writes to.
+    readLog();
+    EXPECT_TRUE(theLog.isEmpty());
+    readPrefs();
+    EXPECT_EQ(scanInterval, 0);
+    EXPECT_FALSE(platform::FolderItem(home.preferencesFile(kDatabaseFileName).toStdString())
+                     .OpenAsBinaryFile());
+
+    // Writing replaces the pipes with files instead of waiting for a reader.
+    writePrefs();
+    EXPECT_TRUE(QFileInfo(home.preferencesFile(kSettingsFileName)).isFile());
+    writeToLogFile("entry");
+    EXPECT_EQ(readFile(home.preferencesFile(kLogFileName)), "\rentry\n");
 }
