@@ -443,10 +443,11 @@ TEST_F(SmtpSocket, AutoSecurityGoesPlainOnlyToALoopbackHost) {
         const char* host;
         bool plain;
     };
-    // The server offers STARTTLS with a certificate nobody trusts. 0.0.0.0 reaches this machine
-    // too, but it is no loopback address: STARTTLS is required and the certificate fails.
+    // The server offers STARTTLS with a certificate nobody trusts. 2130706433 is 127.0.0.1 written
+    // as one number: it still reaches loopback, but it is not taken for a loopback name, so
+    // STARTTLS is required and the certificate fails.
     for (const Case& c :
-         {Case{"127.0.0.1", true}, Case{"localhost", true}, Case{"0.0.0.0", false}}) {
+         {Case{"127.0.0.1", true}, Case{"localhost", true}, Case{"2130706433", false}}) {
         SCOPED_TRACE(c.host);
         SmtpTestServer server({Mode::Accept, "alert", "pw", {"PLAIN", "LOGIN"}, {}, true});
         ASSERT_TRUE(server.isRunning());
