@@ -4,8 +4,13 @@
 #include <QProcess>
 #include <csignal>
 
+#include <QFileInfo>
+#include <filesystem>
+
 #include "scanner/Libraries.h"
+#include "support/DomainDatabaseWriter.h"
 #include "support/ScannerHarness.h"
+#include "support/StandInPing.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -87,4 +92,44 @@ TEST(Program, WithoutADisplayItSaysSoInOneLine) {
     const QByteArray error = program.process.readAllStandardError();
     EXPECT_TRUE(error.contains("xvfb-run")) << error.constData();
     EXPECT_EQ(error.count('\n'), 1);
+}
+
+TEST(Program, ScansTheActiveDomainsOfTheDatabaseOnEveryIntervalAndLogsTheOfflineOnes) {
+    TestHome home;
+    StandInPing ping(home);
+    StoredSettings settings;
+    settings.scanInterval = 300;
+    settings.scanIntervalModifier = "Seconds";
+    writeFile(home.preferencesFile(Libraries::kSettingsFileName), settings.bytes());
+    const QString database = home.preferencesFile(Libraries::kDatabaseFileName);
+    writeDomainDatabase(database, {domainRecord("up.one.test"), domainRecord("down.two.test"),
+                                   domainRecord("asleep.test", "Inactive"),
+                                   DomainRecord{"short.record.test", "only two fields"},
+                                   domainRecord("up.one.test")});
+    const QStringList active = {"up.one.test", "down.two.test", "short.record.test", "up.one.test"};
+
+    Program program(home);
+    ASSERT_TRUE(waitUntil([&] { return ping.calls().size() >= 2 * active.size(); }, 15000));
+    EXPECT_EQ(ping.domains().mid(0, 2 * active.size()), active + active);
+    for (const QStringList& call : ping.calls())
+        EXPECT_EQ(call.mid(0, 2), QStringList({"-c1", "--"}));
+
+    // New content under the same modification time is not read; a new time is.
+    const auto stamp = std::filesystem::last_write_time(database.toStdString());
+    writeDomainDatabase(database, {domainRecord("down.new.test")});
+    std::filesystem::last_write_time(database.toStdString(), stamp);
+    const qsizetype before = ping.calls().size();
+    ASSERT_TRUE(
+        waitUntil([&] { return ping.calls().size() >= before + 2 * active.size(); }, 15000));
+    EXPECT_FALSE(ping.domains().contains("down.new.test"));
+    std::filesystem::last_write_time(database.toStdString(), stamp + std::chrono::seconds(5));
+    ASSERT_TRUE(waitUntil([&] { return ping.domains().contains("down.new.test"); }, 15000));
+
+    ASSERT_TRUE(program.terminate());
+    const QByteArray log = readFile(home.preferencesFile(Libraries::kLogFileName));
+    EXPECT_TRUE(log.startsWith("\r\r\r====OFFLINE====\r")) << log.left(40).constData();
+    EXPECT_TRUE(log.contains(" - down.two.test appears to be offline:\n\n"));
+    EXPECT_TRUE(log.contains(" - short.record.test appears to be offline:\n\n"));
+    EXPECT_FALSE(log.contains("up.one.test appears"));
+    EXPECT_TRUE(log.endsWith("\n"));
 }
