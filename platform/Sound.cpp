@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <chrono>
 
+#include "platform/SoundServer.h"
+
 namespace platform {
 
 namespace {
@@ -21,14 +23,21 @@ struct SndFileCloser {
 };
 using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
 
-// 16-bit PCM in memory. Nothing of Qt Multimedia is touched until the first Play, so opening a
-// sound stays cheap and never waits on a sound server.
-class PcmSound final : public Sound {
+// 16-bit PCM in memory. Nothing of Qt Multimedia is touched before a sound server has answered,
+// so opening and playing a sound never wait on one.
+class PcmSound final : public Sound, public std::enable_shared_from_this<PcmSound> {
 public:
     PcmSound(QByteArray samples, const QAudioFormat& format)
         : samples_(std::move(samples)), format_(format) {}
 
     void Play() override {
+        SoundServer::whenReady([sound = weak_from_this()] {
+            if (const auto self = sound.lock()) self->start();
+        });
+    }
+
+private:
+    void start() {
         // A second Play starts the sound over instead of layering a second copy on it.
         if (playing_) {
             playing_->stop();
@@ -62,7 +71,6 @@ public:
         playing_ = sink;
     }
 
-private:
     QByteArray samples_;
     QAudioFormat format_;
     QPointer<QAudioSink> playing_;

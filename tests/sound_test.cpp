@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cstring>
 #include <optional>
 
 #include "platform/Sound.h"
+#include "platform/SoundServer.h"
 #include "platform/SpecialFolder.h"
 #include "scanner/ScannerSweep.h"
 #include "support/TestHome.h"
@@ -94,6 +100,31 @@ TEST(Sound, PlayIsFireAndForget) {
     // The sound may go while it plays.
     sound.reset();
     waitUntil([] { return false; }, 100);
+}
+
+TEST(Sound, ASoundServerThatNeverAnswersHoldsNothingUp) {
+    // A server socket that takes connections and never says a word.
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path() + "/native");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    qputenv("PULSE_SERVER", "unix:" + path);
+
+    auto sound = platform::OpenAsSound(item(sweepPath()));
+    ASSERT_NE(sound, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    sound->Play();
+    // Play came back and the loop turns while the server keeps silent.
+    EXPECT_FALSE(waitUntil(
+        [] { return platform::SoundServer::state() != platform::SoundServer::State::Asking; },
+        300));
+    EXPECT_LT(clock.elapsed(), 5000);
+    ::close(listener);
 }
 
 TEST(ScannerSweep, LoadsOnceAndGivesTheSameSoundAtEveryCall) {

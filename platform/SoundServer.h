@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+namespace platform::SoundServer {
+
+enum class State { Unknown, Asking, Ready, Unavailable };
+
+// Runs the action on the main loop once the desktop's sound server has answered: at once when it
+// already has, never when there is none. The first call asks the server, without waiting for its
+// answer; an action still waiting after a few seconds is dropped. Qt Multimedia connects to the
+// server synchronously on first use, so it is only touched once the server is known to answer.
+void whenReady(std::function<void()> action);
+State state();
+
+}  // namespace platform::SoundServer
