@@ -7,14 +7,6 @@ namespace platform {
 
 Date::Date() : moment_(QDateTime::currentDateTime()) {}
 
-Date Date::fromTotalSeconds(double seconds) {
-    return Date(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0)));
-}
-
-double Date::TotalSeconds() const {
-    return moment_.toMSecsSinceEpoch() / 1000.0;
-}
-
 QString Date::ShortDate() const {
     return QLocale::system().toString(moment_.date(), QLocale::ShortFormat);
 }

@@ -11,13 +11,10 @@ public:
     Date();  // now
     explicit Date(const QDateTime& moment) : moment_(moment) {}
 
-    static Date fromTotalSeconds(double seconds);
-
     QString ShortDate() const;
     QString ShortTime() const;
     QString LongTime() const;  // with seconds, without a time-zone name
 
-    double TotalSeconds() const;
     Date addDays(int days) const { return Date(moment_.addDays(days)); }
 
     const QDateTime& moment() const { return moment_; }

@@ -17,10 +17,6 @@ FolderItem FolderItem::Child(const QString& name) const {
     return FolderItem(path_ / fs::path(name.toStdString()));
 }
 
-QString FolderItem::Name() const {
-    return QString::fromStdString(path_.filename().string());
-}
-
 bool FolderItem::Exists() const {
     std::error_code ec;
     return fs::exists(path_, ec);
@@ -73,11 +69,6 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
     return TextOutputStream::create(QString::fromStdString(path_.string()));
-}
-
-bool FolderItem::Delete() const {
-    std::error_code ec;
-    return fs::remove(path_, ec);
 }
 
 bool FolderItem::Rename(const QString& newName) const {

@@ -21,8 +21,6 @@ public:
     explicit FolderItem(std::filesystem::path path) : path_(std::move(path)) {}
 
     FolderItem Child(const QString& name) const;
-    FolderItem Parent() const { return FolderItem(path_.parent_path()); }
-    QString Name() const;
     const std::filesystem::path& path() const { return path_; }
 
     bool Exists() const;
@@ -39,7 +37,6 @@ public:
     std::unique_ptr<TextInputStream> OpenAsTextFile() const;
     std::unique_ptr<TextOutputStream> CreateTextFile() const;
 
-    bool Delete() const;
     // Renames within the folder; never overwrites an existing file. False when it did not happen.
     bool Rename(const QString& newName) const;
 

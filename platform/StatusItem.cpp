@@ -80,9 +80,6 @@ void StatusItem::setToolTip(const QString& text) {
 QString StatusItem::toolTip() const {
     return tray_->toolTip();
 }
-bool StatusItem::isShown() const {
-    return tray_->isVisible();
-}
 
 void StatusItem::setMenu(std::unique_ptr<Menu> menu) {
     menu_ = std::move(menu);

@@ -69,7 +69,8 @@ public:
     using Handler = std::function<void(MenuItem&)>;
 
     void setTitle(const QString& title) { title_ = title; }
-    void setHighlightMode(bool on) { highlight_ = on; }
+    // Trays highlight their items on their own.
+    void setHighlightMode(bool) {}
     void setImage(const std::optional<Image>& image);
     void setToolTip(const QString& text);
     // Items present when the menu is attached reach the handler when chosen.
@@ -79,7 +80,6 @@ public:
     QString imageName() const { return image_ ? image_->name() : QString(); }
     QString toolTip() const;
     Menu* menu() const { return menu_.get(); }
-    bool isShown() const;
 
 private:
     friend class StatusBar;
@@ -88,7 +88,6 @@ private:
 
     Handler handler_;
     QString title_;
-    bool highlight_ = false;
     std::optional<Image> image_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<Menu> menu_;

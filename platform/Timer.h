@@ -22,8 +22,7 @@ public:
 
     void Reset();
 
-    // Whether a countdown is running; for tests and diagnostics.
-    bool isCounting() const { return timer_.isActive(); }
+    // For tests and diagnostics.
     int remainingTime() const { return timer_.remainingTime(); }
 
 protected:
