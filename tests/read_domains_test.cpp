@@ -142,21 +142,10 @@ TEST_F(ReadDomains, MarkerFileChoosesTheLocationAtEveryRead) {
     EXPECT_EQ(scan.server, withPlaceholder(syncedList));
 }
 
-TEST_F(ReadDomains, UnchangedTimeMeansNoRead) {
-    writeDomainDatabase(preferencesDatabase(), kMixedRecords);
-    scan.readDomains();
-    ASSERT_EQ(scan.server, withPlaceholder(kMixedActive));
-
-    const fs::path file = preferencesDatabase().toStdString();
-    const auto time = fs::last_write_time(file);
-    writeDomainDatabase(preferencesDatabase(), {domainRecord("new.example")});
-    fs::last_write_time(file, time);
-    scan.readDomains();
-    EXPECT_EQ(scan.server, withPlaceholder(kMixedActive));
-}
-
-TEST_F(ReadDomains, AnyTimeChangeMeansARead) {
-    for (const auto shift : {1ms, -1ms, std::chrono::milliseconds(2s),
+// New content under the same modification time is not read; any other time, later or earlier,
+// means a read.
+TEST_F(ReadDomains, OnlyAChangedTimeMeansARead) {
+    for (const auto shift : {0ms, 1ms, -1ms, std::chrono::milliseconds(2s),
                              std::chrono::milliseconds(-2s), std::chrono::milliseconds(-72h)}) {
         SCOPED_TRACE(shift.count());
         Libraries::lastRead.reset();
@@ -169,8 +158,12 @@ TEST_F(ReadDomains, AnyTimeChangeMeansARead) {
         writeDomainDatabase(preferencesDatabase(), {domainRecord("new.example")});
         fs::last_write_time(file, time + shift);
         scan.readDomains();
-        EXPECT_EQ(scan.server, withPlaceholder({"new.example"}));
-        EXPECT_EQ(Libraries::lastRead->moment(), modificationTime(preferencesDatabase()));
+        if (shift == 0ms) {
+            EXPECT_EQ(scan.server, withPlaceholder(kMixedActive));
+        } else {
+            EXPECT_EQ(scan.server, withPlaceholder({"new.example"}));
+            EXPECT_EQ(Libraries::lastRead->moment(), modificationTime(preferencesDatabase()));
+        }
     }
 }
 
