@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <csignal>
 
+#include "platform/Window.h"
+
 namespace platform {
 
 namespace {
@@ -50,8 +52,12 @@ void Application::Quit() {
 void Application::close() {
     if (closed_) return;
     closed_ = true;
-    // Before Open nothing was loaded, so there is nothing to save either.
-    if (opened_) Event_Close();
+    // Before Open nothing was loaded, so there is nothing to save either. Open windows close
+    // first, so what they hand over on closing reaches the application's Close.
+    if (opened_) {
+        Window::CloseAll();
+        Event_Close();
+    }
     QCoreApplication::quit();
 }
 

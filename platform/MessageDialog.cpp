@@ -1,6 +1,7 @@
 #include "platform/MessageDialog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -33,6 +34,10 @@ const MessageDialogButton& MessageDialog::ShowModal() {
     if (pressed && pressed == alternate) return AlternateActionButton;
     if (pressed && pressed == action) return ActionButton;
     return CancelButton.Visible ? CancelButton : ActionButton;
+}
+
+void Beep() {
+    QApplication::beep();
 }
 
 }  // namespace platform

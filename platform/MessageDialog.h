@@ -26,4 +26,7 @@ public:
     const MessageDialogButton& ShowModal();
 };
 
+// The system alert sound.
+void Beep();
+
 }  // namespace platform
