@@ -36,8 +36,17 @@ const MessageDialogButton& MessageDialog::ShowModal() {
     return CancelButton.Visible ? CancelButton : ActionButton;
 }
 
+namespace {
+int beeps = 0;
+}
+
 void Beep() {
+    ++beeps;
     QApplication::beep();
+}
+
+int BeepCount() {
+    return beeps;
 }
 
 }  // namespace platform

@@ -28,5 +28,7 @@ public:
 
 // The system alert sound.
 void Beep();
+// How often Beep has sounded in this process: tests hear no sound.
+int BeepCount();
 
 }  // namespace platform
