@@ -41,7 +41,8 @@ void designLabel(QLabel* label, const QString& text, const QFont& font, QRgb col
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setAutoFillBackground(true);
+    // A label paints no background of its own, as on the original desktop, so the one inside
+    // the group box does not show a patch of window colour on the box's shading.
     setTextColour(label, colour);
 }
 
