@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include "platform/LoginItems.h"
 #include "support/TestHome.h"
@@ -87,6 +89,31 @@ TEST(LoginItems, TheProgramPathIsQuotedSoNothingInItChangesTheCommand) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::LoginItems::execValue(c.path), c.exec) << c.path;
+}
+
+TEST(LoginItems, ADesktopSessionStartsExactlyTheProgramWhateverItsPath) {
+    // GLib reads the entry as GNOME's session does; the program records how it was started.
+    const QString gio = QStandardPaths::findExecutable("gio");
+    ASSERT_FALSE(gio.isEmpty()) << "gio (libglib2.0-bin) is needed";
+    TestHome home;
+    const QString record = home.home() + "/started";
+    const char* folders[] = {"my apps", "it's",        "say \"hi\"",  "$HOME",
+                             "`id`",    "back\\slash", ";|&<>~*?#()", "tab\there"};
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        const QString program = home.home() + "/" + QString::fromUtf8(folder) + "/tarq-scanner";
+        writeFile(program,
+                  "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$#\" > \"" + record.toUtf8() + "\"\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(record);
+        ASSERT_TRUE(platform::LoginItems().AddFile(platform::FolderItem(program.toStdString())));
+
+        const QString entry = autostart(home) + "/tarq-scanner.desktop";
+        EXPECT_EQ(QProcess::execute("desktop-file-validate", {entry}), 0);
+        EXPECT_EQ(QProcess::execute(gio, {"launch", entry}), 0);
+        EXPECT_TRUE(waitUntil([&] { return readFile(record).endsWith('\n'); }));
+        EXPECT_EQ(readFile(record), program.toUtf8() + "\n0\n");
+    }
 }
 
 TEST(LoginItems, AnUnwritableAutostartFolderIsReportedAndLeavesNothing) {
