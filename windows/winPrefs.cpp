@@ -24,16 +24,17 @@
 namespace {
 const QString kLoginItemName = QStringLiteral("TARQ Scanner");
 
-void setTextColour(QWidget* control, QRgb colour) {
-    // The active and inactive looks only: a disabled control keeps the toolkit's dimmed one.
+// Colours are set for the active and inactive looks only: a disabled control keeps the toolkit's
+// dimmed one.
+void setColour(QWidget* control, QPalette::ColorRole role, QRgb colour) {
     QPalette palette = control->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::WindowText, colour);
-        palette.setColor(group, QPalette::Text, colour);
-    }
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, role, colour);
     control->setPalette(palette);
 }
 
+// Labels paint no background of their own: inside the group box one would show a patch of window
+// colour on the box's shading.
 void designLabel(QLabel* label, const QString& text, const QFont& font, QRgb colour,
                  Qt::Alignment alignment) {
     label->setFont(font);
@@ -41,20 +42,14 @@ void designLabel(QLabel* label, const QString& text, const QFont& font, QRgb col
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    // A label paints no background of its own, as on the original desktop, so the one inside
-    // the group box does not show a patch of window colour on the box's shading.
-    setTextColour(label, colour);
+    setColour(label, QPalette::WindowText, colour);
 }
 
 void designTextField(QLineEdit* field, const QString& text) {
     field->setFont(platform::SystemFont());
     field->setFrame(true);
-    QPalette palette = field->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Text, QColor(QRgb(0x000000)));
-        palette.setColor(group, QPalette::Base, QColor(QRgb(0xFFFFFF)));
-    }
-    field->setPalette(palette);
+    setColour(field, QPalette::Text, 0x000000);
+    setColour(field, QPalette::Base, 0xFFFFFF);
     field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // No length limit: the toolkit's default would cut pasted text at 32767 characters.
     field->setMaxLength(std::numeric_limits<int>::max());
@@ -245,8 +240,8 @@ void winPrefs::CreateControls0() {
                 Qt::AlignHCenter);
 
     applyTabOrder();
-    // The interval field takes the keyboard focus when the window opens, as the first text field
-    // does on the original platform, so the selected interval can be typed over at once.
+    // The interval field has the keyboard focus when the window opens, so the interval the
+    // opening selects can be typed over at once.
     fldScanInterval_->setFocus();
 }
 
