@@ -1,5 +1,8 @@
 #include "scanner/myPing.h"
 
+#include <QUrl>
+#include <algorithm>
+
 #include "platform/Date.h"
 #include "scanner/Libraries.h"
 #include "scanner/tmrPingTimeout.h"
@@ -12,13 +15,25 @@ const QChar CR(13);
 }  // namespace
 
 myPing::myPing(QObject* parent) : platform::Shell(parent) {
-    // The loss figure is judged in the C locale's wording.
-    extraEnvironment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    // The loss figure is judged in the C locale's wording; with plain C, though, ping refuses
+    // every name outside ASCII before it looks it up.
+    extraEnvironment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
 }
 
 void myPing::pingDomain(const QString& domain) {
     Mode = 2;
-    Execute(QStringLiteral("ping"), {QStringLiteral("-c1"), QStringLiteral("--"), domain});
+    Execute(QStringLiteral("ping"),
+            {QStringLiteral("-c1"), QStringLiteral("--"), argumentFor(domain)});
+}
+
+QString myPing::argumentFor(const QString& domain) {
+    const bool ascii =
+        std::all_of(domain.cbegin(), domain.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) return domain;
+    // A name in another script goes in its ASCII form, which any ping can look up; a name that
+    // has none goes as it is stored.
+    const QByteArray ace = QUrl::toAce(domain);
+    return ace.isEmpty() ? domain : QString::fromLatin1(ace);
 }
 
 bool myPing::isOnline(const QByteArray& output) {
