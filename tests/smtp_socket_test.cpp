@@ -1,8 +1,6 @@
 // The SMTP socket against a real SMTP server (aiosmtpd) on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +14,7 @@
 #include "scanner/Libraries.h"
 #include "scanner/tmrScan.h"
 #include "support/SmtpTestServer.h"
+#include "support/StderrCapture.h"
 #include "support/TestHome.h"
 
 // Readable failure output for Qt texts.
@@ -95,32 +94,6 @@ void pointAt(SMTPSocket& socket, quint16 port) {
 bool runToEnd(const SMTPSocket& socket) {
     return waitUntil([&] { return !socket.IsSending(); }, 8000);
 }
-
-// Standard error, caught for a while: nothing the socket does may print there.
-class StderrCapture {
-public:
-    explicit StderrCapture(const QString& path) : path_(path) {
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        const int fd = ::open(qPrintable(path), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCapture() { finish(); }
-    QByteArray finish() {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved_, 2);
-            ::close(saved_);
-            saved_ = -1;
-        }
-        return readFile(path_);
-    }
-
-private:
-    QString path_;
-    int saved_ = -1;
-};
 
 bool allLineEndsAreCrlf(const QByteArray& data) {
     return !QRegularExpression(QStringLiteral("\r(?!\n)|(?<!\r)\n"))
