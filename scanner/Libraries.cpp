@@ -24,6 +24,10 @@ QPointer<MyNotificationCenter> m;
 std::optional<platform::Date> lastRead;
 int32_t errors = 0;
 
+QString dateStamp(const platform::Date& moment) {
+    return moment.ShortDate() + QLatin1Char(' ') + moment.LongTime();
+}
+
 platform::FolderItem dataFile(const QString& name) {
     const platform::FolderItem preferences = platform::SpecialFolder::Preferences();
     if (preferences.Child(kMarkerFileName).Exists()) {

@@ -44,6 +44,11 @@ extern QPointer<MyNotificationCenter> m;
 extern std::optional<platform::Date> lastRead;
 extern int32_t errors;
 
+// The carriage return that ends the lines of the log entries, the offline list and the mail body.
+inline const QChar CR(13);
+// A moment as the log and the status menu stamp it: the short date, a blank, the long time.
+QString dateStamp(const platform::Date& moment);
+
 // Names of the program's files.
 inline const QString kMarkerFileName = QStringLiteral("com.brindlecove.tarq.netreg");
 inline const QString kDatabaseFileName = QStringLiteral("com.brindlecove.tarq.db");

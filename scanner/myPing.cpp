@@ -11,7 +11,6 @@
 namespace {
 // The address an outside DNS resolver answers with for names that do not exist.
 constexpr char kRedirectAddress[] = "67.215.65.132";
-const QChar CR(13);
 }  // namespace
 
 myPing::myPing(QObject* parent) : platform::Shell(parent) {
@@ -52,8 +51,7 @@ void myPing::Event_Completed() {
     if (!isOnline(output)) {
         scan.downDomains += domain + CR;
         const platform::Date now;
-        scan.logLine += QString(CR) + CR + QStringLiteral("====OFFLINE====") + CR +
-                        now.ShortDate() + QLatin1Char(' ') + now.LongTime() +
+        scan.logLine += QString(CR) + CR + QStringLiteral("====OFFLINE====") + CR + dateStamp(now) +
                         QStringLiteral(" - ") + domain + QStringLiteral(" appears to be offline:") +
                         QStringLiteral("\n\n") + QString::fromUtf8(output);
         ++errors;

@@ -16,7 +16,6 @@
 using namespace Libraries;
 
 namespace {
-const QChar CR(13);
 
 class ScanCycle : public ::testing::Test {
 protected:

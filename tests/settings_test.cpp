@@ -120,7 +120,9 @@ TEST(Settings, AFileThatCannotBeReadIsKeptAsideNotOverwritten) {
         writePrefs();
         const QString kept = c.asideNameTaken ? aside + ".1" : aside;
         EXPECT_EQ(readFile(kept + "/what the user had"), "old");
-        if (c.asideNameTaken) EXPECT_EQ(readFile(aside), "kept before");
+        if (c.asideNameTaken) {
+            EXPECT_EQ(readFile(aside), "kept before");
+        }
         EXPECT_EQ(readFile(settings).mid(1, 8), QByteArray::fromHex("40dd4c0000000000"));
     }
 }
