@@ -188,3 +188,21 @@ TEST(AccountSettings, APasswordWithCommaAndSemicolonReachesTheServerWhole) {
     ASSERT_EQ(server.logins().size(), 1);
     EXPECT_TRUE(server.logins()[0].accepted);
 }
+
+TEST(AccountSettings, TheReadmeExampleReadsWithoutAComplaint) {
+    const QByteArray readme = readFile(TARQ_TEST_SUPPORT_DIR "/../../README.md");
+    const qsizetype start = readme.indexOf("```ini\n");
+    ASSERT_GE(start, 0);
+    const qsizetype end = readme.indexOf("```", start + 7);
+    TestHome home;
+    writeAccountFile(home, readme.mid(start + 7, end - start - 7));
+    StderrCapture capture(home.home() + "/stderr");
+    const AccountSettings::Mail mail = AccountSettings::mail();
+    EXPECT_EQ(AccountSettings::databaseKey(), AccountSettings::kDefaultDatabaseKey);
+    EXPECT_EQ(capture.finish(), QByteArray());
+    EXPECT_EQ(mail.host, "localhost");
+    EXPECT_EQ(mail.port, 25);
+    EXPECT_EQ(mail.username, "");
+    EXPECT_EQ(mail.from, "noreply@localhost");
+    EXPECT_EQ(mail.tls, platform::SMTPSocket::Security::Auto);
+}
