@@ -22,6 +22,19 @@
 
 using namespace Libraries;
 
+namespace {
+// Opens the scanner with askOnQuit stored, then takes the settings file away, so that what
+// Close writes shows. Returns the stored settings.
+QByteArray openAskingOnQuit(const TestHome& home, ScannerHarness& scanner) {
+    StoredSettings stored;
+    stored.askOnQuit = true;
+    writeFile(home.preferencesFile(kSettingsFileName), stored.bytes());
+    scanner.open();
+    QFile::remove(home.preferencesFile(kSettingsFileName));
+    return stored.bytes();
+}
+}  // namespace
+
 TEST(App, GlobalsStartEmpty) {
     EXPECT_EQ(domainNotified, QStringList({QString()}));
     EXPECT_EQ(scanInterval, 0);
@@ -109,15 +122,11 @@ TEST(App, QuitConfirmationFollowsThePressedButton) {
 
 TEST(App, TerminationSignalQuitsWithoutAskingButStillSaves) {
     TestHome home;
-    StoredSettings stored;
-    stored.askOnQuit = true;
-    writeFile(home.preferencesFile(kSettingsFileName), stored.bytes());
     ScannerHarness scanner;
-    scanner.open();
-    QFile::remove(home.preferencesFile(kSettingsFileName));
+    const QByteArray stored = openAskingOnQuit(home, scanner);
     std::raise(SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(home.preferencesFile(kSettingsFileName)); }));
-    EXPECT_EQ(readFile(home.preferencesFile(kSettingsFileName)), stored.bytes());
+    EXPECT_EQ(readFile(home.preferencesFile(kSettingsFileName)), stored);
     EXPECT_EQ(myMenuIcon, nullptr);
 }
 
@@ -149,12 +158,8 @@ TEST(App, TerminationEndsTheLoopWhateverTheOpenWindowsSay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestHome home;
-        StoredSettings stored;
-        stored.askOnQuit = true;
-        writeFile(home.preferencesFile(kSettingsFileName), stored.bytes());
         ScannerHarness scanner;
-        scanner.open();
-        QFile::remove(home.preferencesFile(kSettingsFileName));
+        const QByteArray stored = openAskingOnQuit(home, scanner);
 
         RefusingWindow window;
         window.show();
@@ -177,7 +182,7 @@ TEST(App, TerminationEndsTheLoopWhateverTheOpenWindowsSay) {
         clock.start();
         EXPECT_EQ(QApplication::exec(), 0);
         EXPECT_LT(clock.elapsed(), 2000);
-        EXPECT_EQ(readFile(home.preferencesFile(kSettingsFileName)), stored.bytes());
+        EXPECT_EQ(readFile(home.preferencesFile(kSettingsFileName)), stored);
     }
 }
 
