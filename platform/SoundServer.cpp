@@ -96,7 +96,8 @@ void ask() {
     attempt->loop.reset(pa_threaded_mainloop_new());
     if (attempt->loop)
         attempt->context.reset(
-            pa_context_new(pa_threaded_mainloop_get_api(attempt->loop.get()), "TARQ Scanner"));
+            pa_context_new(pa_threaded_mainloop_get_api(attempt->loop.get()),
+                           QCoreApplication::applicationName().toUtf8().constData()));
     if (!attempt->context) {
         current = State::Unavailable;
         return;
