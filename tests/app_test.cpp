@@ -114,9 +114,12 @@ TEST(App, QuitConfirmationFollowsThePressedButton) {
             EXPECT_EQ(saved[0] != 0, c.askOnQuitAfter) << c.button.toStdString();
             EXPECT_EQ(myMenuIcon, nullptr);
         }
-        // Reset for the next case.
+        // Reset for the next case: the status item goes, and whatever waits for the event loop
+        // to be freed, which no loop runs here to do.
+        if (myMenuIcon) platform::StatusBar::SystemStatusBar().RemoveStatusItem(myMenuIcon);
         myMenuIcon = nullptr;
         askOnQuit = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
