@@ -22,9 +22,18 @@ int main(int argc, char** argv) {
     App app;
     const QString preferences =
         QString::fromStdString(platform::SpecialFolder::Preferences().path().string());
-    if (!app.takeInstanceLock(preferences)) {
-        std::fprintf(stderr, "tarq-scanner: the scanner is already running\n");
-        return 0;
+    switch (app.takeInstanceLock(preferences)) {
+        case App::InstanceLock::Taken:
+            break;
+        case App::InstanceLock::HeldByAnother:
+            std::fprintf(stderr, "tarq-scanner: the scanner is already running\n");
+            return 0;
+        case App::InstanceLock::Failed:
+            std::fprintf(stderr,
+                         "tarq-scanner: cannot create the lock file %s: the folder is missing or "
+                         "cannot be written\n",
+                         qPrintable(app.lockFileName()));
+            return 1;
     }
     app.start();
     return application.exec();

@@ -3,9 +3,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
-#include <csignal>
+#include <cerrno>
 
 #include "platform/Window.h"
 
@@ -13,11 +14,15 @@ namespace platform {
 
 namespace {
 // The signal handler only writes a byte here; the loop reads it and quits in an orderly way.
+// Non-blocking: a burst of signals that fills the socket must never stall the handler.
 int signalPipe[2] = {-1, -1};
 
 void handleQuitSignal(int) {
+    // The interrupted code may be about to read errno.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(signalPipe[0], &byte, 1);
+    errno = savedErrno;
 }
 }  // namespace
 
@@ -30,12 +35,17 @@ Application::Application() {
 }
 
 Application::~Application() {
+    if (handlersInstalled_) {
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+        sigaction(SIGINT, &previousInt_, nullptr);
+    }
+    signalNotifier_.reset();
     if (current_ == this) current_ = nullptr;
 }
 
 void Application::start() {
     QTimer::singleShot(0, this, [this] {
-        if (opened_) return;
+        if (opened_ || closed_) return;
         opened_ = true;
         Event_Open();
     });
@@ -58,14 +68,32 @@ void Application::close() {
         Window::CloseAll();
         Event_Close();
     }
-    QCoreApplication::quit();
+    // Not quit(): that asks every window to close first, and one that refuses (a dialog
+    // without an escape button, say) would cancel it. exit() ends the nested loops too. With no
+    // loop running there is nothing to end, and exit() would make the next loop return at once.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
-bool Application::takeInstanceLock(const QString& folder) {
-    lock_ = std::make_unique<QLockFile>(folder + QStringLiteral("/tarq-scanner.lock"));
+Application::InstanceLock Application::takeInstanceLock(const QString& folder) {
+    lockFileName_ =
+        folder + QLatin1Char('/') + QGuiApplication::desktopFileName() + QStringLiteral(".lock");
+    lock_ = std::make_unique<QLockFile>(lockFileName_);
     // Only a lock whose process has ended counts as stale, however old it is.
     lock_->setStaleLockTime(0);
-    return lock_->tryLock(0);
+    if (lock_->tryLock(0)) return InstanceLock::Taken;
+    if (lock_->error() != QLockFile::LockFailedError) return InstanceLock::Failed;
+    // A lock file that names no holder (left empty by a power loss, or garbled) proves nothing.
+    // Removing it succeeds only while no process holds it locked, so a live holder keeps it.
+    qint64 pid = 0;
+    QString host, name;
+    if (!lock_->getLockInfo(&pid, &host, &name) && lock_->removeStaleLockFile() &&
+        lock_->tryLock(0))
+        return InstanceLock::Taken;
+    return InstanceLock::HeldByAnother;
+}
+
+QString Application::lockFileName() const {
+    return lockFileName_;
 }
 
 void Application::setFrontmost() {
@@ -77,7 +105,8 @@ void Application::setFrontmost() {
 }
 
 void Application::installSignalHandlers() {
-    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+    if (signalPipe[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
         return;
     signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
     connect(signalNotifier_.get(), &QSocketNotifier::activated, this, &Application::onSignal);
@@ -85,13 +114,15 @@ void Application::installSignalHandlers() {
     action.sa_handler = handleQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, &previousTerm_);
+    sigaction(SIGINT, &action, &previousInt_);
+    handlersInstalled_ = true;
 }
 
 void Application::onSignal() {
-    char byte;
-    [[maybe_unused]] auto got = ::read(signalPipe[1], &byte, 1);
+    char bytes[256];
+    while (::read(signalPipe[1], bytes, sizeof bytes) > 0) {
+    }
     close();
 }
 

@@ -3,17 +3,21 @@
 #include <QLockFile>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QString>
+#include <csignal>
 #include <memory>
 
 namespace platform {
 
 // The application object: Open is raised once after the event loop has started; Quit raises
-// CancelClose (True keeps the program running) and then Close, after which the loop ends.
-// SIGTERM and SIGINT quit without CancelClose but still run Close. Closing the last window does
-// not quit. Needs the QApplication to exist.
+// CancelClose (True keeps the program running) and then Close, after which the loop ends
+// whatever the open windows say. SIGTERM and SIGINT quit without CancelClose but still run
+// Close, also while a dialog is open. Closing the last window does not quit. Needs the
+// QApplication to exist.
 class Application : public QObject {
 public:
     Application();
+    // Gives the signals back to the handlers they had before.
     ~Application() override;
 
     static Application* current() { return current_; }
@@ -22,9 +26,12 @@ public:
     void start();
     void Quit();
 
-    // Takes the one-instance-per-user lock in the given folder. False when another running
-    // instance holds it; a lock left by a process that has ended is taken over.
-    bool takeInstanceLock(const QString& folder);
+    enum class InstanceLock { Taken, HeldByAnother, Failed };
+    // Takes the one-instance-per-user lock, named after the desktop entry, in the given folder.
+    // A lock whose holder is not a running copy of the program is taken over; Failed means the
+    // lock file cannot be made at all, and lockFileName() says where it was tried.
+    InstanceLock takeInstanceLock(const QString& folder);
+    QString lockFileName() const;
 
     // Brings the program's windows in front of other applications (best effort).
     void setFrontmost();
@@ -44,7 +51,11 @@ private:
     bool asking_ = false;
     bool closed_ = false;
     std::unique_ptr<QLockFile> lock_;
+    QString lockFileName_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;
+    struct sigaction previousTerm_ = {};
+    struct sigaction previousInt_ = {};
+    bool handlersInstalled_ = false;
 };
 
 }  // namespace platform

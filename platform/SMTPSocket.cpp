@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -57,14 +58,17 @@ bool isLoopbackHost(QString host) {
     return false;
 }
 
-// smtp://host:port, or empty when curl finds the host name or the port malformed.
-QByteArray serverUrl(const QString& address, int port) {
+// On this port a server speaks TLS from the first byte (RFC 8314).
+constexpr int kImplicitTlsPort = 465;
+
+// scheme://host:port, or empty when curl finds the host name or the port malformed.
+QByteArray serverUrl(const char* scheme, const QString& address, int port) {
     QByteArray host = address.trimmed().toUtf8();
     if (host.isEmpty() || port < 1 || port > 65535) return {};
     if (host.contains(':') && !host.startsWith('[')) host = '[' + host + ']';
     UrlHandle url(curl_url());
     char* text = nullptr;
-    if (!url || curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0) != CURLUE_OK ||
+    if (!url || curl_url_set(url.get(), CURLUPART_SCHEME, scheme, 0) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_HOST, host.constData(), 0) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(port).constData(), 0) !=
             CURLUE_OK ||
@@ -126,8 +130,10 @@ struct SMTPSocket::Exchange : std::enable_shared_from_this<Exchange> {
     };
 
     // The server and the login, as they were at SendMail.
+    const bool implicitTls;
     const QByteArray url;
     const bool plain;
+    const QByteArray caFile;
     const QByteArray username, password;
     const std::chrono::milliseconds limit;
     EmailMessage current;  // the main thread's: the message on the wire
@@ -162,9 +168,11 @@ struct SMTPSocket::Exchange : std::enable_shared_from_this<Exchange> {
     static inline Workers& workers = *new Workers;
 
     explicit Exchange(SMTPSocket& socket)
-        : url(serverUrl(socket.Address, socket.Port)),
-          plain(socket.TLS == Security::Off ||
-                (socket.TLS == Security::Auto && isLoopbackHost(socket.Address))),
+        : implicitTls(socket.Port == kImplicitTlsPort && socket.TLS != Security::Off),
+          url(serverUrl(implicitTls ? "smtps" : "smtp", socket.Address, socket.Port)),
+          plain(!implicitTls && (socket.TLS == Security::Off ||
+                                 (socket.TLS == Security::Auto && isLoopbackHost(socket.Address)))),
+          caFile(QFile::encodeName(socket.caFile_)),
           username(socket.Username.toUtf8()),
           password(socket.Password.toUtf8()),
           limit(socket.noProgressLimit_),
@@ -244,7 +252,7 @@ struct SMTPSocket::Exchange : std::enable_shared_from_this<Exchange> {
         CURL* e = easy.get();
         if (!e) return;
         curl_easy_setopt(e, CURLOPT_URL, url.constData());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp");
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
         curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
@@ -254,6 +262,7 @@ struct SMTPSocket::Exchange : std::enable_shared_from_this<Exchange> {
         curl_easy_setopt(e, CURLOPT_USE_SSL, long(plain ? CURLUSESSL_NONE : CURLUSESSL_ALL));
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!caFile.isEmpty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile.constData());
         if (!username.isEmpty()) {
             curl_easy_setopt(e, CURLOPT_USERNAME, username.constData());
             curl_easy_setopt(e, CURLOPT_PASSWORD, password.constData());

@@ -28,7 +28,8 @@ public:
     QString Username;
     QString Password;
     // Auto: STARTTLS with a verified certificate, except on a loopback host, where plain TCP is
-    // used. Required: always STARTTLS. Off: plain TCP.
+    // used. Required: always STARTTLS. Off: plain TCP. On port 465, Auto and Required mean TLS
+    // from the first byte (implicit TLS), verified the same way, on a loopback host too.
     Security TLS = Security::Auto;
     QList<EmailMessage> Messages;
 
@@ -45,6 +46,9 @@ public:
     static constexpr std::chrono::milliseconds kNoProgressLimit{30000};
     // For tests: a shorter limit, set before SendMail.
     void setNoProgressLimit(std::chrono::milliseconds limit) { noProgressLimit_ = limit; }
+    // For tests: from the next SendMail on, every socket trusts only the certificate
+    // authorities in this PEM file; empty gives back the system's.
+    static void setCaFile(const QString& path) { caFile_ = path; }
 
 protected:
     virtual void Event_MessageSent(const EmailMessage&) {}
@@ -70,6 +74,7 @@ private:
 
     std::shared_ptr<Exchange> exchange_;
     std::chrono::milliseconds noProgressLimit_ = kNoProgressLimit;
+    static inline QString caFile_;
     bool releaseWhenDone_ = false;
 };
 

@@ -33,10 +33,15 @@ void UserNotificationCenter::DeliverNotification(const UserNotification& message
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
 
+    // The program's name and its desktop entry, whose icon carries the entry's name too, so
+    // desktops group the messages with the program and show its icon.
+    const QString entry = QGuiApplication::desktopFileName();
+    QVariantMap hints;
+    if (!entry.isEmpty()) hints.insert(QStringLiteral("desktop-entry"), entry);
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QStringLiteral("TARQ Scanner") << uint(0) << QStringLiteral("tarq-scanner")
-         << message.Title << bodyOf(message) << QStringList() << QVariantMap() << int(-1);
+    call << QCoreApplication::applicationName() << uint(0) << entry << message.Title
+         << bodyOf(message) << QStringList() << hints << int(-1);
     // Sent without waiting: the reply (the server's id, or an error when no server owns the
     // name) is of no use to the scanner, and a slow server must never stall a scan.
     bus.asyncCall(call);

@@ -1,61 +1,113 @@
 #include "scanner/AccountSettings.h"
 
-#include <sys/stat.h>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QSet>
 #include <cstdio>
+#include <optional>
 
 #include "platform/SpecialFolder.h"
+#include "scanner/AccountFile.h"
 
 namespace AccountSettings {
 
 namespace {
-QString filePath() {
-    return QString::fromStdString(
-        platform::SpecialFolder::Preferences().Child(kFileName).path().string());
+const QStringList kSettings = {QStringLiteral("mail/host"),     QStringLiteral("mail/port"),
+                               QStringLiteral("mail/username"), QStringLiteral("mail/password"),
+                               QStringLiteral("mail/from"),     QStringLiteral("mail/tls"),
+                               QStringLiteral("database/key")};
+
+// The file is read at every use, so a change counts from the next alert on; its faults would
+// be the same every time and are said once.
+void warnOnce(const QString& text) {
+    static QSet<QString> said;
+    if (said.contains(text)) return;
+    said.insert(text);
+    std::fprintf(stderr, "tarq-scanner: %s\n", qPrintable(text));
 }
 
-bool readableByOwnerOnly(const QString& path) {
-    struct stat info {};
-    if (::stat(path.toLocal8Bit().constData(), &info) != 0) return false;
-    return (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+struct Contents {
+    QString path;
+    AccountFile file;
+    QFileDevice::Permissions permissions;
+};
+
+// The file as it stands, or nothing when there is none (or none that can be read).
+std::optional<Contents> readFile() {
+    const QString path = QString::fromStdString(
+        platform::SpecialFolder::Preferences().Child(kFileName).path().string());
+    const QFileInfo info(path);
+    if (!info.exists()) return std::nullopt;
+    // Only a regular file: a pipe left under its name would wait for a writer.
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        warnOnce(QStringLiteral("%1 cannot be read; using the defaults").arg(path));
+        return std::nullopt;
+    }
+    Contents contents{path, AccountFile(file.readAll(), kSettings), info.permissions()};
+    for (const QString& problem : contents.file.problems())
+        warnOnce(QStringLiteral("%1, %2; ignored").arg(path, problem));
+    return contents;
+}
+
+void warnAboutValue(const Contents& contents, const QString& setting, const QString& expected) {
+    warnOnce(QStringLiteral("%1, line %2: %3 must be %4; using the default")
+                 .arg(contents.path)
+                 .arg(contents.file.lineOf(setting))
+                 .arg(setting.section(QLatin1Char('/'), 1), expected));
+}
+
+bool readableByOwnerOnly(QFileDevice::Permissions permissions) {
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return (permissions & others) == 0;
 }
 }  // namespace
 
 Mail mail() {
     Mail account;
-    const QString path = filePath();
-    if (!QFileInfo::exists(path)) return account;
-    QSettings settings(path, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("mail"));
-    account.host = settings.value(QStringLiteral("host"), account.host).toString();
-    account.port = settings.value(QStringLiteral("port"), account.port).toInt();
-    account.username = settings.value(QStringLiteral("username")).toString();
-    account.from = settings.value(QStringLiteral("from"), account.from).toString();
-    const QString tls = settings.value(QStringLiteral("tls"), QStringLiteral("auto")).toString();
-    if (tls == QStringLiteral("required"))
-        account.tls = platform::SMTPSocket::Security::Required;
-    else if (tls == QStringLiteral("off"))
-        account.tls = platform::SMTPSocket::Security::Off;
-    const QString password = settings.value(QStringLiteral("password")).toString();
+    const std::optional<Contents> contents = readFile();
+    if (!contents) return account;
+    const AccountFile& file = contents->file;
+    account.host = file.value(QStringLiteral("mail/host")).value_or(account.host);
+    account.username = file.value(QStringLiteral("mail/username")).value_or(QString());
+    account.from = file.value(QStringLiteral("mail/from")).value_or(account.from);
+    if (const auto port = file.value(QStringLiteral("mail/port"))) {
+        bool number = false;
+        const int value = port->toInt(&number);
+        if (number && value >= 1 && value <= 65535)
+            account.port = value;
+        else
+            warnAboutValue(*contents, QStringLiteral("mail/port"),
+                           QStringLiteral("a number from 1 to 65535"));
+    }
+    if (const auto tls = file.value(QStringLiteral("mail/tls"))) {
+        if (*tls == QStringLiteral("required"))
+            account.tls = platform::SMTPSocket::Security::Required;
+        else if (*tls == QStringLiteral("off"))
+            account.tls = platform::SMTPSocket::Security::Off;
+        else if (*tls != QStringLiteral("auto"))
+            warnAboutValue(*contents, QStringLiteral("mail/tls"),
+                           QStringLiteral("auto, required or off"));
+    }
+    const QString password = file.value(QStringLiteral("mail/password")).value_or(QString());
     if (!password.isEmpty()) {
-        if (readableByOwnerOnly(path))
+        if (readableByOwnerOnly(contents->permissions))
             account.password = password;
         else
-            std::fprintf(stderr,
-                         "tarq-scanner: ignoring the mail password in %s: the file must be "
-                         "readable by its owner alone (chmod 600)\n",
-                         qPrintable(path));
+            warnOnce(QStringLiteral("ignoring the mail password in %1: the file must be readable "
+                                    "by its owner alone (chmod 600)")
+                         .arg(contents->path));
     }
-    if (account.port <= 0 || account.port > 65535) account.port = 25;
     return account;
 }
 
 QByteArray databaseKey() {
-    const QString path = filePath();
-    if (!QFileInfo::exists(path)) return kDefaultDatabaseKey;
-    QSettings settings(path, QSettings::IniFormat);
-    const QByteArray key = settings.value(QStringLiteral("database/key")).toString().toUtf8();
+    const std::optional<Contents> contents = readFile();
+    const QByteArray key =
+        contents ? contents->file.value(QStringLiteral("database/key")).value_or(QString()).toUtf8()
+                 : QByteArray();
     return key.isEmpty() ? kDefaultDatabaseKey : key;
 }
 

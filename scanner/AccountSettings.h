@@ -6,7 +6,8 @@
 #include "platform/SMTPSocket.h"
 
 // The sending account and the database key, read from com.brindlecove.tarqmb.conf in the
-// preferences folder; the defaults stand for a missing file or key.
+// preferences folder at every use; the defaults stand for a missing file or setting. What the
+// file gets wrong is said on standard error, once per process.
 namespace AccountSettings {
 
 struct Mail {

@@ -24,7 +24,6 @@ platform::UserNotification CreateMessage(const QString& subtitle, const QString&
 
 void doNotifications() {
     if (!sendEmail && !sendSMS) return;
-    const QChar CR(13);
 
     // Each offline domain is judged once, against the list as it stands at that moment.
     QString remaining;

@@ -8,10 +8,6 @@
 
 #include "platform/BinaryStream.h"
 #include "platform/Blowfish.h"
-#include "platform/Date.h"
-#include "scanner/AccountSettings.h"
-#include "scanner/Libraries.h"
-#include "scanner/tmrScan.h"
 
 namespace {
 
@@ -126,8 +122,10 @@ private:
     QStringList domains_;
 };
 
+}  // namespace
+
 // Reads the header and decrypts the payload in pieces of a fixed size.
-QStringList readDatabase(platform::BinaryStream& stream, const QByteArray& key) {
+QStringList readDomainDatabase(platform::BinaryStream& stream, const QByteArray& key) {
     const qint64 length = stream.Length();
     const bool lengthGiven = !(versionNumber(stream.ReadPString()) < kLengthFieldVersion);
     // The rest of the header matters to the companion application only. Reads past the end
@@ -163,28 +161,7 @@ QStringList readDatabase(platform::BinaryStream& stream, const QByteArray& key) 
     return splitter.finish();
 }
 
-}  // namespace
-
 QStringList parseDomainDatabase(const QByteArray& fileBytes, const QByteArray& key) {
     platform::BinaryStream stream(fileBytes);
-    return readDatabase(stream, key);
-}
-
-void tmrScan::readDomains() {
-    using namespace Libraries;
-    // Cheap while nothing changes: two existence tests, one modification time, one comparison.
-    const platform::FolderItem database = dataFile(kDatabaseFileName);
-    if (!database.Exists()) return;
-    if (!lastRead) lastRead = platform::Date().addDays(-1);
-    const platform::Date modified = database.ModificationDate();
-    // No time means the file went away since the existence test: as if it were not there.
-    if (!modified.moment().isValid()) return;
-    if (modified == *lastRead) return;
-
-    server.resize(1);
-    // Set before reading, so a database that cannot be read is not tried again until it changes.
-    lastRead = modified;
-    const auto stream = database.OpenAsBinaryFile();
-    if (!stream) return;
-    server.append(readDatabase(*stream, AccountSettings::databaseKey()));
+    return readDomainDatabase(stream, key);
 }

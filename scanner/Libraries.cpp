@@ -10,19 +10,23 @@ bool sendSMS = false;
 QString email;
 bool sendEmail = false;
 QString scanIntervalModifier;
-tmrScan* theTimer = nullptr;
+QPointer<tmrScan> theTimer;
 bool askOnQuit = false;
 QStringList domainNotified{QString()};
 bool playSounds = false;
 QString carrier;
-myPing* thePingShell = nullptr;
-tmrPingTimeout* theTimeOutTimer = nullptr;
+QPointer<myPing> thePingShell;
+QPointer<tmrPingTimeout> theTimeOutTimer;
 QString theLog;
 bool logEverything = false;
 platform::StatusItem* myMenuIcon = nullptr;
-MyNotificationCenter* m = nullptr;
+QPointer<MyNotificationCenter> m;
 std::optional<platform::Date> lastRead;
 int32_t errors = 0;
+
+QString dateStamp(const platform::Date& moment) {
+    return moment.ShortDate() + QLatin1Char(' ') + moment.LongTime();
+}
 
 platform::FolderItem dataFile(const QString& name) {
     const platform::FolderItem preferences = platform::SpecialFolder::Preferences();

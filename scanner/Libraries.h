@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -21,26 +22,32 @@ class MyNotificationCenter;
 // The process-wide settings and scanner state, and the program's free routines.
 namespace Libraries {
 
-// Globals, in the order they are declared and initialised.
+// Globals, in the order they are declared and initialised. The objects the application object
+// owns are weak pointers: they read as null once it has gone.
 extern double scanInterval;           // ms; stored
 extern QString smsEmail;              // stored
 extern bool sendSMS;                  // stored
 extern QString email;                 // stored
 extern bool sendEmail;                // stored
 extern QString scanIntervalModifier;  // "Seconds", "Minutes" or "Hours"; stored
-extern tmrScan* theTimer;
+extern QPointer<tmrScan> theTimer;
 extern bool askOnQuit;              // stored
 extern QStringList domainNotified;  // notify-once list; element 0 is a placeholder
 extern bool playSounds;             // stored
 extern QString carrier;             // stored
-extern myPing* thePingShell;
-extern tmrPingTimeout* theTimeOutTimer;
+extern QPointer<myPing> thePingShell;
+extern QPointer<tmrPingTimeout> theTimeOutTimer;
 extern QString theLog;
 extern bool logEverything;  // never stored
 extern platform::StatusItem* myMenuIcon;
-extern MyNotificationCenter* m;
+extern QPointer<MyNotificationCenter> m;
 extern std::optional<platform::Date> lastRead;
 extern int32_t errors;
+
+// The carriage return that ends the lines of the log entries, the offline list and the mail body.
+inline const QChar CR(13);
+// A moment as the log and the status menu stamp it: the short date, a blank, the long time.
+QString dateStamp(const platform::Date& moment);
 
 // Names of the program's files.
 inline const QString kMarkerFileName = QStringLiteral("com.brindlecove.tarq.netreg");

@@ -1,5 +1,8 @@
 #include "scanner/myPing.h"
 
+#include <QUrl>
+#include <algorithm>
+
 #include "platform/Date.h"
 #include "scanner/Libraries.h"
 #include "scanner/tmrPingTimeout.h"
@@ -8,17 +11,28 @@
 namespace {
 // The address an outside DNS resolver answers with for names that do not exist.
 constexpr char kRedirectAddress[] = "67.215.65.132";
-const QChar CR(13);
 }  // namespace
 
 myPing::myPing(QObject* parent) : platform::Shell(parent) {
-    // The loss figure is judged in the C locale's wording.
-    extraEnvironment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    // The loss figure is judged in the C locale's wording; with plain C, though, ping refuses
+    // every name outside ASCII before it looks it up.
+    extraEnvironment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
 }
 
 void myPing::pingDomain(const QString& domain) {
     Mode = 2;
-    Execute(QStringLiteral("ping"), {QStringLiteral("-c1"), QStringLiteral("--"), domain});
+    Execute(QStringLiteral("ping"),
+            {QStringLiteral("-c1"), QStringLiteral("--"), argumentFor(domain)});
+}
+
+QString myPing::argumentFor(const QString& domain) {
+    const bool ascii =
+        std::all_of(domain.cbegin(), domain.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) return domain;
+    // A name in another script goes in its ASCII form, which any ping can look up; a name that
+    // has none goes as it is stored.
+    const QByteArray ace = QUrl::toAce(domain);
+    return ace.isEmpty() ? domain : QString::fromLatin1(ace);
 }
 
 bool myPing::isOnline(const QByteArray& output) {
@@ -37,8 +51,7 @@ void myPing::Event_Completed() {
     if (!isOnline(output)) {
         scan.downDomains += domain + CR;
         const platform::Date now;
-        scan.logLine += QString(CR) + CR + QStringLiteral("====OFFLINE====") + CR +
-                        now.ShortDate() + QLatin1Char(' ') + now.LongTime() +
+        scan.logLine += QString(CR) + CR + QStringLiteral("====OFFLINE====") + CR + dateStamp(now) +
                         QStringLiteral(" - ") + domain + QStringLiteral(" appears to be offline:") +
                         QStringLiteral("\n\n") + QString::fromUtf8(output);
         ++errors;

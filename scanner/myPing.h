@@ -12,6 +12,8 @@ public:
 
     // Starts "ping -c1 -- <domain>", the domain one argument.
     void pingDomain(const QString& domain);
+    // The domain as ping gets it: a name outside ASCII in its ASCII (ACE) form.
+    static QString argumentFor(const QString& domain);
 
     // Online when the output reports zero loss and does not name the resolver's redirect address.
     static bool isOnline(const QByteArray& output);

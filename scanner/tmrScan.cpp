@@ -1,18 +1,12 @@
 #include "scanner/tmrScan.h"
 
 #include "platform/Date.h"
+#include "scanner/AccountSettings.h"
 #include "scanner/Alerts.h"
+#include "scanner/DomainDatabase.h"
 #include "scanner/Libraries.h"
 #include "scanner/myPing.h"
 #include "scanner/tmrPingTimeout.h"
-
-namespace {
-const QChar CR(13);
-
-QString stamp(const platform::Date& moment) {
-    return moment.ShortDate() + QLatin1Char(' ') + moment.LongTime();
-}
-}  // namespace
 
 void tmrScan::Event_Action() {
     startScanning();
@@ -27,7 +21,8 @@ void tmrScan::startScanning() {
     setMode(ModeOff);
     current = 1;
     buildStatusItem(StatusForm::Scanning, domainCount(), std::nullopt);
-    if (logEverything) logLine = stamp(platform::Date()) + QStringLiteral(" - Began Scanning...");
+    if (logEverything)
+        logLine = dateStamp(platform::Date()) + QStringLiteral(" - Began Scanning...");
     testServers();
 }
 
@@ -47,7 +42,7 @@ void tmrScan::completedScan() {
     thePingShell->Close();
     const platform::Date end;
     if (logEverything) {
-        logLine += CR + stamp(end) + QStringLiteral(" - Finished Scanning.") + CR +
+        logLine += CR + dateStamp(end) + QStringLiteral(" - Finished Scanning.") + CR +
                    QString(40, QLatin1Char('-'));
     }
     if (!logLine.isEmpty()) writeToLogFile(logLine);
@@ -65,4 +60,23 @@ void tmrScan::completedScan() {
     scanning_ = false;
     Reset();
     setMode(ModeMultiple);
+}
+
+void tmrScan::readDomains() {
+    using namespace Libraries;
+    // Cheap while nothing changes: two existence tests, one modification time, one comparison.
+    const platform::FolderItem database = dataFile(kDatabaseFileName);
+    if (!database.Exists()) return;
+    if (!lastRead) lastRead = platform::Date().addDays(-1);
+    const platform::Date modified = database.ModificationDate();
+    // No time means the file went away since the existence test: as if it were not there.
+    if (!modified.moment().isValid()) return;
+    if (modified == *lastRead) return;
+
+    server.resize(1);
+    // Set before reading, so a database that cannot be read is not tried again until it changes.
+    lastRead = modified;
+    const auto stream = database.OpenAsBinaryFile();
+    if (!stream) return;
+    server.append(readDomainDatabase(*stream, AccountSettings::databaseKey()));
 }

@@ -1,7 +1,10 @@
 // Whole scans with their alerts: the desktop notification, the sound and the alert mail.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QFile>
+
+#include "platform/SMTPSocket.h"
 
 #include "scanner/Libraries.h"
 #include "scanner/ScannerSweep.h"
@@ -10,6 +13,7 @@
 #include "support/ScannerHarness.h"
 #include "support/SmtpTestServer.h"
 #include "support/StandInPing.h"
+#include "support/StderrCapture.h"
 #include "support/TestHome.h"
 
 using namespace Libraries;
@@ -21,11 +25,14 @@ protected:
         writeFile(home.preferencesFile(kSettingsFileName), StoredSettings().bytes());
         scanner.open();
     }
-    void useMailServer(const SmtpTestServer& server) {
+    void useMailServer(const SmtpTestServer& server) { useMailServer(server.port()); }
+    void useMailServer(quint16 port, const QString& host = "127.0.0.1",
+                       const QString& tls = "off") {
         const QString conf = home.preferencesFile("com.brindlecove.tarqmb.conf");
-        writeFile(conf, QStringLiteral("[mail]\nhost=127.0.0.1\nport=%1\nusername=alerts\npassword="
-                                       "s3cret\nfrom=noreply@tarq.test\ntls=off\n")
-                            .arg(server.port())
+        writeFile(conf, QStringLiteral("[mail]\nhost=%2\nport=%1\nusername=alerts\npassword="
+                                       "s3cret\nfrom=noreply@tarq.test\ntls=%3\n")
+                            .arg(port)
+                            .arg(host, tls)
                             .toUtf8());
         QFile::setPermissions(conf, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
@@ -125,6 +132,69 @@ TEST_F(Alerts, AMailServerThatFailsLeavesTheScansGoingQuietly) {
     domainNotified = {QString()};
     ASSERT_TRUE(scanner.scanNow());
     EXPECT_EQ(theTimer->Mode(), platform::Timer::ModeMultiple);
+}
+
+TEST_F(Alerts, EachFailedAlertMailLeavesOneLineOnStandardErrorWithoutThePassword) {
+    struct Case {
+        const char* name;
+        SmtpTestServer::Mode mode;  // Silent stands for "nobody listening"
+        const char* reason;
+    } cases[] = {{"refused login", SmtpTestServer::Mode::RefuseLogin, "535"},
+                 {"refused recipient", SmtpTestServer::Mode::RefuseRecipient, "550"},
+                 {"refused message", SmtpTestServer::Mode::RefuseData, "554"},
+                 {"nobody listening", SmtpTestServer::Mode::Silent, "onnect"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpTestServer::Options options = withLogin();
+        options.mode = c.mode;
+        options.refusedRecipient = "owner@mail.test";
+        SmtpTestServer server(options);
+        const quint16 port =
+            c.mode == SmtpTestServer::Mode::Silent ? closedLoopbackPort() : server.port();
+        useMailServer(port);
+        sendEmail = true;
+        email = "owner@mail.test";
+        domainNotified = {QString()};
+        setDomains({"down.a.test"});
+        StderrCapture capture(home.home() + "/stderr");
+        ASSERT_TRUE(scanner.scanNow());
+        waitUntil([&] { return readFile(home.home() + "/stderr").contains("tarq-scanner:"); });
+        waitUntil([] { return false; }, 200);
+        // The toolkit may have its own say; the scanner's lines are its own.
+        QList<QByteArray> lines;
+        for (const QByteArray& line : capture.finish().split('\n'))
+            if (line.startsWith("tarq-scanner:")) lines.append(line);
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').constData();
+        const QByteArray said = lines[0];
+        EXPECT_TRUE(said.startsWith("tarq-scanner: no alert mail sent: ")) << said.constData();
+        EXPECT_TRUE(said.contains("127.0.0.1:" + QByteArray::number(port))) << said.constData();
+        EXPECT_TRUE(said.contains(c.reason)) << said.constData();
+        EXPECT_FALSE(said.contains("s3cret"));
+        EXPECT_EQ(domainNotified, QStringList({QString(), "down.a.test"}));
+    }
+}
+
+TEST_F(Alerts, AnAccountOnPort465DeliversTheAlertMailOverTls) {
+    SmtpTestServer::Options options = withLogin();
+    options.implicitTls = true;
+    options.host = randomLoopbackAddress();
+    options.port = 465;
+    SmtpTestServer server(options);
+    if (!server.isRunning() && ::geteuid() != 0) GTEST_SKIP() << "port 465 needs root here";
+    ASSERT_TRUE(server.isRunning());
+    useMailServer(465, options.host, "auto");
+    platform::SMTPSocket::setCaFile(server.caFile());
+    sendEmail = true;
+    email = "owner@mail.test";
+    setDomains({"down.a.test"});
+    ASSERT_TRUE(scanner.scanNow());
+    const bool arrived = waitUntil([&] { return server.messages().size() == 1; });
+    platform::SMTPSocket::setCaFile({});
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(server.messages()[0].tls);
+    ASSERT_EQ(server.logins().size(), 1);
+    EXPECT_TRUE(server.logins()[0].accepted);
+    EXPECT_TRUE(server.logins()[0].tls);
 }
 
 TEST_F(Alerts, EveryScanWithOfflineDomainsPostsOneNotification) {

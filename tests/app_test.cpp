@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <cerrno>
 #include <csignal>
 
 #include "platform/StatusItem.h"
@@ -13,6 +21,19 @@
 #include "support/TestHome.h"
 
 using namespace Libraries;
+
+namespace {
+// Opens the scanner with askOnQuit stored, then takes the settings file away, so that what
+// Close writes shows. Returns the stored settings.
+QByteArray openAskingOnQuit(const TestHome& home, ScannerHarness& scanner) {
+    StoredSettings stored;
+    stored.askOnQuit = true;
+    writeFile(home.preferencesFile(kSettingsFileName), stored.bytes());
+    scanner.open();
+    QFile::remove(home.preferencesFile(kSettingsFileName));
+    return stored.bytes();
+}
+}  // namespace
 
 TEST(App, GlobalsStartEmpty) {
     EXPECT_EQ(domainNotified, QStringList({QString()}));
@@ -71,6 +92,7 @@ TEST(App, QuitConfirmationFollowsThePressedButton) {
         waitUntil([] { return thePingShell != nullptr; });
         QFile::remove(home.preferencesFile(kSettingsFileName));
 
+        SCOPED_TRACE(c.button.toStdString());
         auto answer = answerNextDialog(c.button);
         app.Quit();
         ASSERT_TRUE(answer->shown);
@@ -92,23 +114,121 @@ TEST(App, QuitConfirmationFollowsThePressedButton) {
             EXPECT_EQ(saved[0] != 0, c.askOnQuitAfter) << c.button.toStdString();
             EXPECT_EQ(myMenuIcon, nullptr);
         }
-        // Reset for the next case.
+        // Reset for the next case: the status item goes, and whatever waits for the event loop
+        // to be freed, which no loop runs here to do.
+        if (myMenuIcon) platform::StatusBar::SystemStatusBar().RemoveStatusItem(myMenuIcon);
         myMenuIcon = nullptr;
         askOnQuit = false;
-        thePingShell = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
 TEST(App, TerminationSignalQuitsWithoutAskingButStillSaves) {
     TestHome home;
-    StoredSettings stored;
-    stored.askOnQuit = true;
-    writeFile(home.preferencesFile(kSettingsFileName), stored.bytes());
     ScannerHarness scanner;
-    scanner.open();
-    QFile::remove(home.preferencesFile(kSettingsFileName));
+    const QByteArray stored = openAskingOnQuit(home, scanner);
     std::raise(SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(home.preferencesFile(kSettingsFileName)); }));
-    EXPECT_EQ(readFile(home.preferencesFile(kSettingsFileName)), stored.bytes());
+    EXPECT_EQ(readFile(home.preferencesFile(kSettingsFileName)), stored);
     EXPECT_EQ(myMenuIcon, nullptr);
+}
+
+namespace {
+// A window that will not be closed: it ignores its close event.
+class RefusingWindow : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+// A modal dialog with no way out but its own button: neither Escape nor a close event ends it.
+class StubbornDialog : public QDialog {
+public:
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+}  // namespace
+
+TEST(App, TerminationEndsTheLoopWhateverTheOpenWindowsSay) {
+    enum class Open { QuitQuestion, StubbornDialog, RefusingWindow };
+    const struct Case {
+        const char* name;
+        Open open;
+    } cases[] = {{"the quit question", Open::QuitQuestion},
+                 {"a modal dialog that refuses to close", Open::StubbornDialog},
+                 {"a window that refuses to close", Open::RefusingWindow}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        ScannerHarness scanner;
+        const QByteArray stored = openAskingOnQuit(home, scanner);
+
+        RefusingWindow window;
+        window.show();
+        StubbornDialog dialog;
+        if (c.open == Open::QuitQuestion)
+            QTimer::singleShot(0, &scanner.app(), [&] { scanner.app().Quit(); });
+        if (c.open == Open::StubbornDialog) QTimer::singleShot(0, &dialog, [&] { dialog.exec(); });
+        // The signal comes once the dialog is up, or at once when there is none.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (c.open != Open::RefusingWindow && !QApplication::activeModalWidget()) return;
+            poll.stop();
+            std::raise(SIGTERM);
+        });
+        poll.start(10);
+        // Should the loop not end by itself, this ends it with another status.
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(readFile(home.preferencesFile(kSettingsFileName)), stored);
+    }
+}
+
+TEST(App, ABurstOfSignalsNeitherBlocksNorChangesErrno) {
+    TestHome home;
+    ScannerHarness scanner;
+    scanner.open();
+    // Far more than the handler's socket holds; a handler that blocked would never return.
+    for (int i = 0; i < 300000; ++i) std::raise(SIGINT);
+    errno = EDOM;
+    std::raise(SIGINT);
+    EXPECT_EQ(errno, EDOM);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(home.preferencesFile(kSettingsFileName)); }));
+}
+
+TEST(App, TheSignalsGetTheirOldHandlersBackWhenTheApplicationGoes) {
+    struct sigaction before = {};
+    sigaction(SIGTERM, nullptr, &before);
+    {
+        App app;
+        struct sigaction during = {};
+        sigaction(SIGTERM, nullptr, &during);
+        EXPECT_NE(during.sa_handler, before.sa_handler);
+    }
+    for (int signal : {SIGTERM, SIGINT}) {
+        struct sigaction after = {};
+        sigaction(signal, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, SIG_DFL) << signal;
+    }
+}
+
+TEST(App, TheGlobalsItOwnedReadAsNullOnceItHasGone) {
+    for (int round = 0; round < 2; ++round) {
+        TestHome home;
+        {
+            ScannerHarness scanner;
+            scanner.open();
+            ASSERT_NE(theTimer, nullptr);
+            ASSERT_TRUE(scanner.scanNow());
+        }
+        EXPECT_EQ(theTimer, nullptr);
+        EXPECT_EQ(thePingShell, nullptr);
+        EXPECT_EQ(theTimeOutTimer, nullptr);
+        EXPECT_EQ(m, nullptr);
+    }
 }

@@ -36,6 +36,9 @@ QStringList summaries(const NotificationListener& listener) {
 }  // namespace
 
 TEST(Notification, DeliveredMessageReachesTheServer) {
+    // The names are the program's, as it set them: the platform layer names nothing itself.
+    QCoreApplication::setApplicationName("Some Program");
+    QGuiApplication::setDesktopFileName("some-program");
     NotificationListener listener;
     ASSERT_TRUE(listener.isListening());
     MyNotificationCenter center;
@@ -46,8 +49,9 @@ TEST(Notification, DeliveredMessageReachesTheServer) {
 
     ASSERT_TRUE(listener.waitForNotifications(1));
     const auto& received = listener.notifications().first();
-    EXPECT_EQ(received.appName, "TARQ Scanner");
-    EXPECT_EQ(received.appIcon, "tarq-scanner");
+    EXPECT_EQ(received.appName, "Some Program");
+    EXPECT_EQ(received.appIcon, "some-program");
+    EXPECT_EQ(received.hints.value("desktop-entry").toString(), "some-program");
     EXPECT_EQ(received.summary, "Tarnquill Scanner");
     EXPECT_EQ(received.body, "2 Domains Offline\nCheck the log for details");
     EXPECT_EQ(received.expireTimeout, -1);

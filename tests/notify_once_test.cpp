@@ -7,7 +7,6 @@
 using namespace Libraries;
 
 namespace {
-const QChar CR(13);
 
 QString lines(const QStringList& domains) {
     QString text;
@@ -22,22 +21,45 @@ TEST(NotifyOnce, EachOfflineDomainIsMailedOncePerOutage) {
         bool mailOn;
         QStringList listedBefore;
         QStringList offline;
-        QStringList mailed;        // what stays in downDomains for the mail
+        QStringList mailed;  // what stays in downDomains for the mail
         QStringList listedAfter;
     } cases[] = {
-        {"one listed, two new", true, {"a.test"}, {"a.test", "b.test", "c.test"},
-         {"b.test", "c.test"}, {"a.test", "b.test", "c.test"}},
-        {"order does not matter", true, {"a.test"}, {"b.test", "a.test", "c.test"},
-         {"b.test", "c.test"}, {"a.test", "b.test", "c.test"}},
-        {"all listed: no mail", true, {"a.test", "b.test"}, {"a.test", "b.test"}, {},
+        {"one listed, two new",
+         true,
+         {"a.test"},
+         {"a.test", "b.test", "c.test"},
+         {"b.test", "c.test"},
+         {"a.test", "b.test", "c.test"}},
+        {"order does not matter",
+         true,
+         {"a.test"},
+         {"b.test", "a.test", "c.test"},
+         {"b.test", "c.test"},
+         {"a.test", "b.test", "c.test"}},
+        {"all listed: no mail",
+         true,
+         {"a.test", "b.test"},
+         {"a.test", "b.test"},
+         {},
          {"a.test", "b.test"}},
-        {"a subdomain is judged by itself", true, {"example.test"},
-         {"www.example.test", "example.test"}, {"www.example.test"},
+        {"a subdomain is judged by itself",
+         true,
+         {"example.test"},
+         {"www.example.test", "example.test"},
+         {"www.example.test"},
          {"example.test", "www.example.test"}},
-        {"a domain twice in one scan is mailed once", true, {}, {"d.test", "d.test"}, {"d.test"},
+        {"a domain twice in one scan is mailed once",
+         true,
+         {},
+         {"d.test", "d.test"},
+         {"d.test"},
          {"d.test"}},
-        {"mail off changes nothing", false, {"a.test"}, {"a.test", "b.test"},
-         {"a.test", "b.test"}, {"a.test"}},
+        {"mail off changes nothing",
+         false,
+         {"a.test"},
+         {"a.test", "b.test"},
+         {"a.test", "b.test"},
+         {"a.test"}},
         {"no offline domain", true, {"a.test"}, {}, {}, {"a.test"}},
     };
     for (const Case& c : cases) {

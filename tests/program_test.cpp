@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <QFileInfo>
+#include <QSysInfo>
 #include <filesystem>
 
 #include "scanner/Libraries.h"
@@ -22,10 +23,10 @@ const QByteArray kFirstRunBytes = QByteArray::fromHex(
 
 class Program {
 public:
-    explicit Program(const TestHome& home, bool display = true) {
+    explicit Program(const TestHome& home, bool display = true, const QString& preferences = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home.home());
-        env.insert("XDG_CONFIG_HOME", home.preferences());
+        env.insert("XDG_CONFIG_HOME", preferences.isEmpty() ? home.preferences() : preferences);
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         if (display)
@@ -85,6 +86,47 @@ TEST(Program, ASecondStartSaysTheScannerRunsAndLeaves) {
     EXPECT_EQ(second.process.exitCode(), 0);
     EXPECT_TRUE(second.process.readAllStandardError().contains("already running"));
     EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+TEST(Program, ALockFileWithoutARunningHolderIsTakenOver) {
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForFinished());
+    const QByteArray endedPid = QByteArray::number(ended.processId());
+    const struct Case {
+        const char* name;
+        QByteArray contents;
+    } cases[] = {
+        {"empty, as a power loss can leave it", ""},
+        {"garbage", QByteArray("\xff\xfe not a lock\0\n\n", 17)},
+        {"left by a process that ended",
+         endedPid + "\ntarq-scanner\n" + QSysInfo::machineHostName().toUtf8() + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        const QString lock = home.preferencesFile("tarq-scanner.lock");
+        writeFile(lock, c.contents);
+        Program program(home);
+        const QByteArray pid = QByteArray::number(program.process.processId());
+        EXPECT_TRUE(waitUntil([&] { return readFile(lock).startsWith(pid + "\n"); }, 10000))
+            << program.process.readAllStandardError().constData();
+        ASSERT_TRUE(program.terminate());
+        EXPECT_EQ(program.process.exitCode(), 0);
+    }
+}
+
+TEST(Program, APreferencesFolderThatCannotBeWrittenIsAClearErrorWithStatusOne) {
+    TestHome home;
+    // Under a plain file no folder can be made, whoever runs the test.
+    writeFile(home.home() + "/plain-file", "");
+    Program program(home, true, home.home() + "/plain-file/config");
+    ASSERT_TRUE(program.process.waitForFinished(10000));
+    EXPECT_EQ(program.process.exitCode(), 1);
+    const QByteArray error = program.process.readAllStandardError();
+    EXPECT_TRUE(error.contains("cannot create the lock file")) << error.constData();
+    EXPECT_TRUE(error.contains("plain-file/config/tarq-scanner.lock")) << error.constData();
+    EXPECT_FALSE(error.contains("already running"));
 }
 
 TEST(Program, WithoutADisplayItSaysSoInOneLine) {

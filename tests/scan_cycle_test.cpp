@@ -16,7 +16,6 @@
 using namespace Libraries;
 
 namespace {
-const QChar CR(13);
 
 class ScanCycle : public ::testing::Test {
 protected:
@@ -75,6 +74,35 @@ TEST_F(ScanCycle, PingsEveryDomainInOrderEachAsOneArgumentAndNothingElseRuns) {
     EXPECT_EQ(errors, 4);
     EXPECT_EQ(statusImageName(), "menuImageBlink");
     EXPECT_TRUE(logFile().contains(" - " + injected.toUtf8() + " appears to be offline:"));
+}
+
+TEST_F(ScanCycle, ANameInAnotherScriptReachesPingInAFormItResolves) {
+    const struct Case {
+        QString domain;
+        QString argument;  // what ping gets
+    } cases[] = {
+        {QStringLiteral("up.plain.test"), QStringLiteral("up.plain.test")},
+        {QStringLiteral("bücher.example"), QStringLiteral("xn--bcher-kva.example")},
+        {QStringLiteral("пример.example"), QStringLiteral("xn--e1afmkfd.example")},
+        {QStringLiteral("ДОМЕН.example"), QStringLiteral("xn--d1acufc.example")},
+        // No ASCII form: it still goes whole, one argument after "--".
+        {QStringLiteral("-bü cher"), QStringLiteral("-bü cher")},
+    };
+    StandInPing ping(home);
+    QStringList domains, arguments;
+    for (const Case& c : cases) {
+        domains.append(c.domain);
+        arguments.append(c.argument);
+        ping.setOnline(c.argument, true);
+    }
+    setDomains(domains);
+    ASSERT_TRUE(scanner.scanNow());
+
+    EXPECT_EQ(ping.domains(), arguments);
+    for (const QStringList& call : ping.calls()) EXPECT_EQ(call.size(), 3);
+    EXPECT_EQ(ping.locales(), QStringList(arguments.size(), "C.UTF-8"));
+    EXPECT_EQ(errors, 0);
+    EXPECT_TRUE(theTimer->downDomains.isEmpty()) << theTimer->downDomains.toStdString();
 }
 
 TEST_F(ScanCycle, AnOfflineDomainIsLoggedWithTheWholeOutput) {

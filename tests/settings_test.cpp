@@ -98,6 +98,35 @@ TEST(Settings, FieldsPastTheEndOfAShortFileReadAsEmpty) {
     EXPECT_EQ(scanInterval, 0);
 }
 
+TEST(Settings, AFileThatCannotBeReadIsKeptAsideNotOverwritten) {
+    const struct Case {
+        const char* name;
+        bool asideNameTaken;
+    } cases[] = {{"kept under its own name", false}, {"that name taken: numbered", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        const QString settings = home.preferencesFile(kSettingsFileName);
+        const QString aside = settings + ".unreadable";
+        // Whoever runs the test, a folder under the file's name cannot be read as the file.
+        writeFile(settings + "/what the user had", "old");
+        if (c.asideNameTaken) writeFile(aside, "kept before");
+        scanInterval = 0;
+        readPrefs();
+        EXPECT_EQ(scanInterval, 0);  // the initial values, not a first run's
+        EXPECT_FALSE(askOnQuit);
+
+        scanInterval = 30000;
+        writePrefs();
+        const QString kept = c.asideNameTaken ? aside + ".1" : aside;
+        EXPECT_EQ(readFile(kept + "/what the user had"), "old");
+        if (c.asideNameTaken) {
+            EXPECT_EQ(readFile(aside), "kept before");
+        }
+        EXPECT_EQ(readFile(settings).mid(1, 8), QByteArray::fromHex("40dd4c0000000000"));
+    }
+}
+
 TEST(Settings, TheMarkerFileMovesTheSettingsToTheSyncedFolder) {
     TestHome home;
     StoredSettings local;

@@ -1,7 +1,6 @@
 // The SMTP socket against a real SMTP server (aiosmtpd) on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +15,7 @@
 #include "scanner/Libraries.h"
 #include "scanner/tmrScan.h"
 #include "support/SmtpTestServer.h"
+#include "support/StderrCapture.h"
 #include "support/TestHome.h"
 
 // Readable failure output for Qt texts.
@@ -95,32 +95,6 @@ void pointAt(SMTPSocket& socket, quint16 port) {
 bool runToEnd(const SMTPSocket& socket) {
     return waitUntil([&] { return !socket.IsSending(); }, 8000);
 }
-
-// Standard error, caught for a while: nothing the socket does may print there.
-class StderrCapture {
-public:
-    explicit StderrCapture(const QString& path) : path_(path) {
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        const int fd = ::open(qPrintable(path), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCapture() { finish(); }
-    QByteArray finish() {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved_, 2);
-            ::close(saved_);
-            saved_ = -1;
-        }
-        return readFile(path_);
-    }
-
-private:
-    QString path_;
-    int saved_ = -1;
-};
 
 bool allLineEndsAreCrlf(const QByteArray& data) {
     return !QRegularExpression(QStringLiteral("\r(?!\n)|(?<!\r)\n"))
@@ -466,6 +440,80 @@ TEST_F(SmtpSocket, AutoSecurityGoesPlainOnlyToALoopbackHost) {
         EXPECT_EQ(server.logins().size(), c.plain ? 1 : 0);
         EXPECT_EQ(server.connections(), 1);
     }
+}
+
+TEST_F(SmtpSocket, TlsIsVerifiedAgainstTheTrustedCertificateAuthorities) {
+    struct Case {
+        const char* name;
+        bool implicitTls;  // the server on port 465, else STARTTLS on a free port
+        SMTPSocket::Security tls;
+        bool trusted;  // the socket trusts the server's CA
+        bool delivered;
+    };
+    const QList<Case> cases{
+        {"STARTTLS required, trusted", false, SMTPSocket::Security::Required, true, true},
+        {"STARTTLS required, not trusted", false, SMTPSocket::Security::Required, false, false},
+        {"port 465, auto, trusted", true, SMTPSocket::Security::Auto, true, true},
+        {"port 465, required, trusted", true, SMTPSocket::Security::Required, true, true},
+        {"port 465, auto, not trusted", true, SMTPSocket::Security::Auto, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpTestServer::Options options{Mode::Accept, "alert", "pw", {"PLAIN", "LOGIN"}, {}};
+        options.starttls = !c.implicitTls;
+        options.implicitTls = c.implicitTls;
+        if (c.implicitTls) {
+            options.host = randomLoopbackAddress();
+            options.port = 465;
+        }
+        SmtpTestServer server(options);
+        if (c.implicitTls && !server.isRunning() && ::geteuid() != 0)
+            GTEST_SKIP() << "port 465 needs root here";
+        ASSERT_TRUE(server.isRunning());
+        Events events;
+        RecordingSocket socket(events);
+        socket.Address = options.host;
+        socket.Port = server.port();
+        socket.TLS = c.tls;
+        socket.Username = "alert";
+        socket.Password = "pw";
+        socket.setNoProgressLimit(3s);
+        SMTPSocket::setCaFile(c.trusted ? server.caFile() : QString());
+        socket.Messages.append(mail("under TLS"));
+        socket.SendMail();
+        ASSERT_TRUE(runToEnd(socket));
+        SMTPSocket::setCaFile({});
+
+        EXPECT_EQ(events.sent.size(), c.delivered ? 1 : 0) << events.allText().toStdString();
+        EXPECT_EQ(events.errors.size(), c.delivered ? 0 : 1);
+        const auto logins = server.logins();
+        ASSERT_EQ(logins.size(), c.delivered ? 1 : 0);  // never a login in the clear
+        const auto messages = server.messages();
+        ASSERT_EQ(messages.size(), c.delivered ? 1 : 0);
+        if (c.delivered) {
+            EXPECT_TRUE(logins[0].tls);
+            EXPECT_TRUE(messages[0].tls);
+        }
+    }
+}
+
+TEST_F(SmtpSocket, Port465WithTlsOffIsPlain) {
+    SmtpTestServer::Options options;
+    options.host = randomLoopbackAddress();
+    options.port = 465;
+    SmtpTestServer server(options);
+    if (!server.isRunning() && ::geteuid() != 0) GTEST_SKIP() << "port 465 needs root here";
+    ASSERT_TRUE(server.isRunning());
+    RecordingSocket socket(events);
+    socket.Address = options.host;
+    socket.Port = 465;
+    socket.TLS = SMTPSocket::Security::Off;
+    socket.Messages.append(mail("plain"));
+    socket.SendMail();
+    ASSERT_TRUE(runToEnd(socket));
+    EXPECT_EQ(events.sent, QStringList{"plain"}) << events.allText().toStdString();
+    ASSERT_EQ(server.messages().size(), 1);
+    EXPECT_FALSE(server.messages()[0].tls);
 }
 
 TEST_F(SmtpSocket, RefusesMessagesThatCouldInjectCommandsOrHeaders) {

@@ -127,6 +127,51 @@ TEST(Sound, ASoundServerThatNeverAnswersHoldsNothingUp) {
     ::close(listener);
 }
 
+namespace {
+int threadCount() {
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+}  // namespace
+
+TEST(Sound, AServerThatStartsAfterAFailureIsAskedAgainAfterTheRetryInterval) {
+    using platform::SoundServer::State;
+    platform::SoundServer::setRetryInterval(std::chrono::milliseconds(400));
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path() + "/native");
+    qputenv("PULSE_SERVER", "unix:" + path);
+    auto sound = platform::OpenAsSound(item(sweepPath()));
+    ASSERT_NE(sound, nullptr);
+    const int threads = threadCount();
+
+    // No server yet: the ask fails, and what it made goes with it.
+    sound->Play();
+    ASSERT_TRUE(waitUntil([] { return platform::SoundServer::state() == State::Unavailable; }));
+    EXPECT_TRUE(waitUntil([&] { return threadCount() == threads; }));
+
+    // Now one listens there.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    const auto asked = [listener] {
+        const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0) return false;
+        ::close(peer);
+        return true;
+    };
+
+    // An alert right after the failure does not ask; one after the interval does.
+    sound->Play();
+    EXPECT_FALSE(waitUntil(asked, 100));
+    EXPECT_EQ(platform::SoundServer::state(), State::Unavailable);
+    waitUntil([] { return false; }, 400);
+    sound->Play();
+    EXPECT_TRUE(waitUntil(asked, 3000));
+    ::close(listener);
+}
+
 TEST(ScannerSweep, LoadsOnceAndGivesTheSameSoundAtEveryCall) {
     ASSERT_FALSE(x_scannerSweep::loaded);
     const auto first = scannerSweep();

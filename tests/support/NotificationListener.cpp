@@ -35,9 +35,9 @@ bool NotificationListener::waitForNotifications(qsizetype count, int timeoutMs) 
 
 uint NotificationListener::Notify(const QString& appName, uint, const QString& appIcon,
                                   const QString& summary, const QString& body, const QStringList&,
-                                  const QVariantMap&, int expireTimeout) {
+                                  const QVariantMap& hints, int expireTimeout) {
     // Other test processes share the bus and post too: only this process's messages count.
     if (message().service() == QDBusConnection::sessionBus().baseService())
-        notifications_.append({appName, appIcon, summary, body, expireTimeout});
+        notifications_.append({appName, appIcon, summary, body, expireTimeout, hints});
     return ++lastId_;
 }

@@ -22,6 +22,7 @@ public:
         QString summary;
         QString body;
         int expireTimeout = 0;
+        QVariantMap hints;
     };
 
     explicit NotificationListener(QObject* parent = nullptr);

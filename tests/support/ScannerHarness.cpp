@@ -9,6 +9,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/StatusItem.h"
 #include "scanner/Libraries.h"
+#include "scanner/myPing.h"
 #include "scanner/tmrScan.h"
 
 QByteArray StoredSettings::bytes() const {

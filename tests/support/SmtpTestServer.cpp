@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 namespace {
 QString modeName(SmtpTestServer::Mode mode) {
@@ -49,7 +50,12 @@ SmtpTestServer::SmtpTestServer(const Options& options) {
         QStringLiteral("--refused"),
         options.refusedRecipient,
     };
-    if (options.starttls) arguments.append(QStringLiteral("--starttls"));
+    arguments << QStringLiteral("--tls")
+              << (options.implicitTls ? QStringLiteral("implicit")
+                  : options.starttls  ? QStringLiteral("starttls")
+                                      : QStringLiteral("none"))
+              << QStringLiteral("--host") << options.host << QStringLiteral("--port")
+              << QString::number(options.port);
     // The server's errors belong in the test's output; its stdin stays open as its lifeline.
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("/usr/bin/python3"), arguments);
@@ -98,7 +104,8 @@ QList<SmtpTestServer::Login> SmtpTestServer::logins() const {
     for (const QJsonObject& record : records(QStringLiteral("auth")))
         logins.append({record.value(QStringLiteral("mechanism")).toString(),
                        record.value(QStringLiteral("login")).toString(),
-                       record.value(QStringLiteral("accepted")).toBool()});
+                       record.value(QStringLiteral("accepted")).toBool(),
+                       record.value(QStringLiteral("tls")).toBool()});
     return logins;
 }
 
@@ -114,6 +121,7 @@ QList<SmtpTestServer::Message> SmtpTestServer::messages() const {
         const QJsonObject headers = record.value(QStringLiteral("headers")).toObject();
         for (auto it = headers.begin(); it != headers.end(); ++it)
             message.headers.insert(it.key(), it.value().toString());
+        message.tls = record.value(QStringLiteral("tls")).toBool();
         messages.append(message);
     }
     return messages;
@@ -122,6 +130,14 @@ QList<SmtpTestServer::Message> SmtpTestServer::messages() const {
 QByteArray SmtpTestServer::Message::body() const {
     const qsizetype blank = data.indexOf("\r\n\r\n");
     return blank < 0 ? QByteArray() : data.mid(blank + 4);
+}
+
+QString randomLoopbackAddress() {
+    QRandomGenerator* random = QRandomGenerator::global();
+    return QStringLiteral("127.%1.%2.%3")
+        .arg(random->bounded(1, 255))
+        .arg(random->bounded(0, 256))
+        .arg(random->bounded(1, 255));
 }
 
 quint16 closedLoopbackPort() {

@@ -9,9 +9,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// The test SMTP server (smtp_server.py, aiosmtpd) in a child process on 127.0.0.1 and a free
-// port, for as long as this object lives. What it saw is read back for assertions; every record
-// is written before the server answers, so it is there as soon as the client has its reply.
+// The test SMTP server (smtp_server.py, aiosmtpd) in a child process on a loopback address and
+// a free port (or a given one), for as long as this object lives. What it saw is read back for
+// assertions; every record is written before the server answers, so it is there as soon as the
+// client has its reply.
 class SmtpTestServer {
 public:
     enum class Mode { Accept, RefuseLogin, RefuseRecipient, RefuseData, Silent, SilentAfterData };
@@ -21,8 +22,11 @@ public:
         QString user;  // when set, AUTH is required and this login with `password` succeeds
         QString password;
         QStringList mechanisms{QStringLiteral("PLAIN"), QStringLiteral("LOGIN")};
-        QString refusedRecipient;  // for RefuseRecipient
-        bool starttls = false;     // offer STARTTLS, with a self-signed certificate
+        QString refusedRecipient;                    // for RefuseRecipient
+        bool starttls = false;                       // offer STARTTLS
+        bool implicitTls = false;                    // TLS from the first byte, as on port 465
+        QString host = QStringLiteral("127.0.0.1");  // a loopback address
+        quint16 port = 0;                            // 0: a free one
     };
 
     struct Message {
@@ -32,12 +36,14 @@ public:
         QMap<QString, QString>
             headers;              // as Python's email parser reads them, encoded words decoded
         QByteArray body() const;  // data after the first empty line
+        bool tls = false;         // it came under TLS
     };
 
     struct Login {
         QString mechanism;
         QString login;
         bool accepted = false;
+        bool tls = false;
     };
 
     SmtpTestServer() : SmtpTestServer(Options()) {}
@@ -49,6 +55,8 @@ public:
     // Whether the server started and told its port.
     bool isRunning() const { return port_ != 0; }
     quint16 port() const { return port_; }
+    // With TLS: the CA that signed the server's certificate, made for this server alone.
+    QString caFile() const { return dir_.filePath(QStringLiteral("ca.pem")); }
 
     int connections() const;
     int quits() const;         // QUIT commands received
@@ -66,3 +74,6 @@ private:
 
 // A port on 127.0.0.1 where nothing listens: bound once, then closed.
 quint16 closedLoopbackPort();
+// An address of the loopback range other than 127.0.0.1, chosen at random, so that servers on a
+// fixed port (465) in tests that run at the same time do not meet.
+QString randomLoopbackAddress();

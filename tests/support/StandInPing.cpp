@@ -9,6 +9,7 @@ namespace {
 // Arguments are written separated by US (0x1f), one call per line; nothing is ever evaluated.
 const char kScript[] = R"(#!/bin/bash
 log="%1"
+printf '%s\n' "${LC_ALL-}" >> "%3"
 { first=1; for a in "$@"; do if [ $first = 1 ]; then first=0; else printf '\x1f'; fi; printf '%s' "$a"; done; printf '\n'; } >> "$log"
 domain="${@: -1}"
 answer="$domain"
@@ -27,10 +28,11 @@ esac
 
 StandInPing::StandInPing(TestHome& home)
     : callLog_(home.home() + QStringLiteral("/ping-calls")),
-      switches_(home.home() + QStringLiteral("/ping-online")) {
+      switches_(home.home() + QStringLiteral("/ping-online")),
+      localeLog_(home.home() + QStringLiteral("/ping-locales")) {
     QDir().mkpath(switches_);
     home.installCommand(QStringLiteral("ping"),
-                        QString::fromLatin1(kScript).arg(callLog_, switches_));
+                        QString::fromLatin1(kScript).arg(callLog_, switches_, localeLog_));
 }
 
 void StandInPing::setOnline(const QString& domain, bool online) {
@@ -49,6 +51,10 @@ QList<QStringList> StandInPing::calls() const {
         result.append(QString::fromUtf8(line).split(QChar(0x1f)));
     }
     return result;
+}
+
+QStringList StandInPing::locales() const {
+    return QString::fromUtf8(readFile(localeLog_)).split('\n', Qt::SkipEmptyParts);
 }
 
 QStringList StandInPing::domains() const {

@@ -14,8 +14,10 @@ Modes:
   refuse-data       answer the end of every message's data with 554
   silent            accept TCP connections and never say a word
   silent-after-data take the message's data and never answer it
-With --starttls the server also offers STARTTLS, with a self-signed certificate no client should
-trust.
+With --tls starttls the server offers STARTTLS; with --tls implicit it speaks TLS from the first
+byte, as on port 465. Either way its certificate is signed by a CA made for this server alone,
+written to ca.pem beside the --record file: only a client told to trust that file trusts it.
+Each login and message record says whether the connection was under TLS.
 """
 
 import argparse
@@ -26,7 +28,9 @@ import email.policy
 import json
 import logging
 import os
+import secrets
 import ssl
+import subprocess
 import sys
 import threading
 import warnings
@@ -35,34 +39,25 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 HOSTNAME = "smtp-test.localhost"  # given, so the server never asks DNS for its own name
 
-# A throwaway self-signed certificate (CN smtp-test.localhost, for localhost, 127.0.0.1 and
-# 0.0.0.0, valid until 2126) and its key; only ever used by this test server.
-SELF_SIGNED = """-----BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg6rGqY9ljSkQWn3ig
-YqrZCkSB92dd/dCOFo1NZ4lvYcChRANCAAR+oZhSw5u4KgZqVTcajM5RTxDLeXMp
-quR+25KH76EnKE9bqA81SeSC3RNNzp6UZK82nPAkAoQsOTlLHxn7OdUD
------END PRIVATE KEY-----
------BEGIN CERTIFICATE-----
-MIIBtjCCAVugAwIBAgIUbGiaCaoUb1RoaTVQniXcdTdomWUwCgYIKoZIzj0EAwIw
-HjEcMBoGA1UEAwwTc210cC10ZXN0LmxvY2FsaG9zdDAgFw0yNjEyMTMxNDM0NDVa
-GA8yMTI2MTExOTE0MzQ0NVowHjEcMBoGA1UEAwwTc210cC10ZXN0LmxvY2FsaG9z
-dDBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABH6hmFLDm7gqBmpVNxqMzlFPEMt5
-cymq5H7bkofvoScoT1uoDzVJ5ILdE03OnpRkrzac8CQChCw5OUsfGfs51QOjdTBz
-MB0GA1UdDgQWBBRcGZ5lHO9psKkQQI8CTm8VBE/47TAfBgNVHSMEGDAWgBRcGZ5l
-HO9psKkQQI8CTm8VBE/47TAPBgNVHRMBAf8EBTADAQH/MCAGA1UdEQQZMBeCCWxv
-Y2FsaG9zdIcEfwAAAYcEAAAAADAKBggqhkjOPQQDAgNJADBGAiEA4hMdd31+62CN
-l3Fo3fbyysRZj/VoDmMLwbisvbfgr5wCIQD+1cxkzSnygZZyKgHqce+OKiT6+2jV
-QVJlD8RttL9NdQ==
------END CERTIFICATE-----
-"""
+def make_certificates(folder, host):
+    """A test CA (ca.pem, for the client to trust) and a server certificate it signed for
+    localhost, 127.0.0.1 and the server's own address, made fresh for this server alone."""
+    def openssl(*args):
+        subprocess.run(["openssl", *args], cwd=folder, check=True, capture_output=True)
 
-
-def self_signed_context(folder):
-    path = os.path.join(folder, "self-signed.pem")
-    with open(path, "w", encoding="ascii") as pem:
-        pem.write(SELF_SIGNED)
+    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    openssl("req", "-x509", *curve, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+            "-subj", "/CN=TARQ test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", *curve, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost")
+    with open(os.path.join(folder, "server.ext"), "w", encoding="ascii") as ext:
+        ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1,IP:%s\n" % host
+                  + "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+    openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+            "-set_serial", str(secrets.randbits(63)), "-days", "2", "-extfile", "server.ext",
+            "-out", "server.pem")
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-    context.load_cert_chain(path)
+    context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
     return context
 
 
@@ -85,6 +80,10 @@ def parsed_headers(raw):
     date = message["Date"]
     headers["Date"] = date.datetime.isoformat() if date is not None and date.datetime else ""
     return headers
+
+
+def under_tls(server):
+    return server.transport.get_extra_info("ssl_object") is not None
 
 
 class Handler:
@@ -112,6 +111,7 @@ class Handler:
             "rcpt_tos": envelope.rcpt_tos,
             "data": base64.b64encode(raw).decode("ascii"),
             "headers": parsed_headers(raw),
+            "tls": under_tls(server),
         })
         return "250 2.0.0 OK: queued"
 
@@ -148,7 +148,7 @@ def make_authenticator(args, recorder):
         login = auth_data.login.decode("utf-8", "replace") \
             if isinstance(auth_data, LoginPassword) else ""
         recorder.write({"event": "auth", "mechanism": mechanism, "login": login,
-                        "accepted": accepted})
+                        "accepted": accepted, "tls": under_tls(server)})
         # Not handled: aiosmtpd then answers a refusal with 535 itself.
         return AuthResult(success=accepted, handled=False)
     return authenticate
@@ -164,7 +164,9 @@ def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--mechanisms", default="PLAIN,LOGIN", help="AUTH mechanisms offered")
     parser.add_argument("--refused", default="", help="the recipient refuse-recipient refuses")
-    parser.add_argument("--starttls", action="store_true", help="offer STARTTLS")
+    parser.add_argument("--tls", default="none", choices=["none", "starttls", "implicit"])
+    parser.add_argument("--host", default="127.0.0.1", help="a loopback address to listen on")
+    parser.add_argument("--port", type=int, default=0, help="0: a free port")
     parser.add_argument("--lifetime", type=float, default=120, help="seconds before giving up")
     args = parser.parse_args()
 
@@ -175,6 +177,8 @@ def main():
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
 
+    tls = make_certificates(os.path.dirname(os.path.abspath(args.record)), args.host) \
+        if args.tls != "none" else None
     if args.mode == "silent":
         def factory():
             return SilentProtocol(recorder)
@@ -182,16 +186,21 @@ def main():
         offered = {m.strip().upper() for m in args.mechanisms.split(",") if m.strip()}
         excluded = [m for m in ("PLAIN", "LOGIN") if m not in offered]
         RecordingSMTP.recorder = recorder
-        tls = self_signed_context(os.path.dirname(os.path.abspath(args.record))) \
-            if args.starttls else None
 
         def factory():
             return RecordingSMTP(Handler(args, recorder), hostname=HOSTNAME, loop=loop,
                                  authenticator=make_authenticator(args, recorder),
                                  auth_required=bool(args.user), auth_require_tls=False,
-                                 auth_exclude_mechanism=excluded, tls_context=tls)
+                                 auth_exclude_mechanism=excluded,
+                                 tls_context=tls if args.tls == "starttls" else None)
 
-    server = loop.run_until_complete(loop.create_server(factory, host="127.0.0.1", port=0))
+    try:
+        server = loop.run_until_complete(loop.create_server(
+            factory, host=args.host, port=args.port,
+            ssl=tls if args.tls == "implicit" else None))
+    except OSError as error:
+        print("cannot listen on %s:%d: %s" % (args.host, args.port, error), file=sys.stderr)
+        sys.exit(2)
     print(server.sockets[0].getsockname()[1], flush=True)
 
     stop = asyncio.Event()
