@@ -54,12 +54,19 @@ QByteArray largeLog() {
     return log;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The reference of this run, in seconds per read.
 double referenceSeconds = 0;
+
+// Times `work` as this iteration's time and adds it to `total`.
+template <class Work>
+void timeIteration(benchmark::State& state, double& total, Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    total += seconds;
+}
 
 void setRatio(benchmark::State& state, double totalSeconds) {
     if (referenceSeconds > 0 && state.iterations() > 0)
@@ -71,20 +78,23 @@ void closeOpenLogWindow() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void openLogWindow() {
+    winLog::instance();
+    QCoreApplication::processEvents();
+}
+
 void ReadIntoQString(benchmark::State& state) {
     double total = 0;
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QFile file(logPath());
-        if (!file.open(QIODevice::ReadOnly)) state.SkipWithError("no log");
-        const QByteArray content = file.readAll();
-        QString text = QString::fromUtf8(content);
-        benchmark::DoNotOptimize(text);
-        bytes = content.size();
-        const double seconds = secondsSince(start);
-        state.SetIterationTime(seconds);
-        total += seconds;
+        timeIteration(state, total, [&] {
+            QFile file(logPath());
+            if (!file.open(QIODevice::ReadOnly)) state.SkipWithError("no log");
+            const QByteArray content = file.readAll();
+            QString text = QString::fromUtf8(content);
+            benchmark::DoNotOptimize(text);
+            bytes = content.size();
+        });
     }
     referenceSeconds = total / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
@@ -94,23 +104,16 @@ void ReadIntoQString(benchmark::State& state) {
 void OpenLogWindow(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        winLog& window = winLog::instance();
-        QCoreApplication::processEvents();
-        const double seconds = secondsSince(start);
-        state.SetIterationTime(seconds);
-        total += seconds;
-        benchmark::DoNotOptimize(window.fldLog()->document()->blockCount());
+        timeIteration(state, total, openLogWindow);
         closeOpenLogWindow();
     }
     setRatio(state, total);
 }
 
-// One more scan's entry written, then the refresh of the open window and its next frame; the
-// write itself is not timed.
+// One more scan's entry added to the file (not timed), then the refresh of the open window and
+// its next frame.
 void RefreshAfterWrite(benchmark::State& state) {
-    winLog::instance();
-    QCoreApplication::processEvents();
+    openLogWindow();
     QFile log(logPath());
     double total = 0;
     int n = 0;
@@ -120,33 +123,28 @@ void RefreshAfterWrite(benchmark::State& state) {
             break;
         }
         log.close();
-        const auto start = std::chrono::steady_clock::now();
-        refreshOpenLogWindow();
-        QCoreApplication::processEvents();
-        const double seconds = secondsSince(start);
-        state.SetIterationTime(seconds);
-        total += seconds;
+        timeIteration(state, total, [] {
+            refreshOpenLogWindow();
+            QCoreApplication::processEvents();
+        });
     }
     closeOpenLogWindow();
     setRatio(state, total);
 }
 
-// For comparison: the whole log store write, which rewrites the file and then refreshes the
-// open window, timed together.
-void WriteToLogFileWithWindowOpen(benchmark::State& state) {
+// For comparison: the log store's whole write of one more entry, which rewrites the file and
+// refreshes an open window; with the window closed (arg 0) and open (arg 1).
+void WriteToLogFile(benchmark::State& state) {
     Libraries::readLog();
-    winLog::instance();
-    QCoreApplication::processEvents();
+    if (state.range(0)) openLogWindow();
     double total = 0;
     int n = 0;
     for (auto _ : state) {
         const QString entry = QString::fromUtf8(offlineEntry(++n));
-        const auto start = std::chrono::steady_clock::now();
-        Libraries::writeToLogFile(entry);
-        QCoreApplication::processEvents();
-        const double seconds = secondsSince(start);
-        state.SetIterationTime(seconds);
-        total += seconds;
+        timeIteration(state, total, [&] {
+            Libraries::writeToLogFile(entry);
+            QCoreApplication::processEvents();
+        });
     }
     closeOpenLogWindow();
     setRatio(state, total);
@@ -157,21 +155,7 @@ void WriteToLogFileWithWindowOpen(benchmark::State& state) {
 BENCHMARK(ReadIntoQString)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(OpenLogWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(RefreshAfterWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-void WriteToLogFileClosed(benchmark::State& state) {
-    Libraries::readLog();
-    int n = 0;
-    for (auto _ : state) {
-        const QString entry = QString::fromUtf8(offlineEntry(++n));
-        const auto start = std::chrono::steady_clock::now();
-        Libraries::writeToLogFile(entry);
-        state.SetIterationTime(secondsSince(start));
-    }
-}
-BENCHMARK(WriteToLogFileClosed)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteToLogFileWithWindowOpen)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+BENCHMARK(WriteToLogFile)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -10,7 +10,8 @@
 
 namespace {
 // Lines are held in blocks of this many: a text document spends most of a large load on making
-// blocks, and the view draws a line break inside a block exactly like one between blocks.
+// blocks, and the view draws a line break inside a block exactly like one between blocks. (A
+// triple click selects a block.)
 constexpr qsizetype kLinesPerBlock = 16;
 
 // Whether the text read from the bytes before `at` stays the same whatever follows: an ASCII
