@@ -63,8 +63,17 @@ void MsgBox(const QString& text, QWidget& parent) {
     dialog.ShowModalWithin(parent);
 }
 
+namespace {
+int beeps = 0;
+}
+
 void Beep() {
+    ++beeps;
     QApplication::beep();
+}
+
+int BeepCount() {
+    return beeps;
 }
 
 }  // namespace platform

@@ -41,5 +41,7 @@ void MsgBox(const QString& text, QWidget& parent);
 
 // The system alert sound.
 void Beep();
+// How often Beep has sounded in this process: tests hear no sound.
+int BeepCount();
 
 }  // namespace platform

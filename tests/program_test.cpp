@@ -14,8 +14,11 @@
 #include "support/TestHome.h"
 
 namespace {
-const QByteArray kFirstRunBytes =
-    QByteArray::fromHex("0141224f8000000000074d696e75746573010000000000");
+// The first run's defaults, as the Preferences window the first run opens gives them back when
+// it closes at quit: its carrier pop-up shows "US Carriers", which is stored as the carrier.
+const QByteArray kFirstRunBytes = QByteArray::fromHex(
+    "0141224f8000000000074d696e75746573010000000b5553204361727269657273"
+    "00");
 
 class Program {
 public:

@@ -2,12 +2,24 @@
 
 #include <QPlainTextEdit>
 
+#include "platform/Application.h"
 #include "windows/winLog.h"
+#include "windows/winPrefs.h"
 
-// The Preferences window is not part of this build yet; its menu choice does nothing.
-void showPreferencesWindow() {}
+namespace {
+void bringProgramToFront() {
+    if (platform::Application* app = platform::Application::current()) app->setFrontmost();
+}
+}  // namespace
+
+void showPreferencesWindow() {
+    bringProgramToFront();
+    // An open window is brought forward as it is, the user's edits kept.
+    winPrefs::instance().Show();
+}
 
 void showLogWindow() {
+    bringProgramToFront();
     // An open Log window is raised as it is; otherwise a new one is built and reads the log.
     winLog::instance().Show();
 }
