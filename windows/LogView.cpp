@@ -3,6 +3,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -35,7 +36,19 @@ qsizetype sharedStart(const QByteArray& a, const QByteArray& b) {
 }  // namespace
 
 QString LogView::viewText(const QByteArray& bytes) {
-    QString text = QString::fromUtf8(bytes);
+    return withLineFeeds(QString::fromUtf8(bytes));
+}
+
+// The text of a part of the file after its start, read as it reads within the whole: there a
+// byte order mark is a character like any other, not one to skip.
+QString LogView::partText(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return withLineFeeds(decoder.decode(bytes));
+}
+
+// CR, LF and CRLF each one line feed.
+QString LogView::withLineFeeds(QString text) {
     if (!text.contains(QLatin1Char('\r'))) return text;
     QChar* out = text.data();
     const QChar* end = out + text.size();
@@ -65,11 +78,11 @@ void LogView::showFile(const QByteArray& bytes) {
     if (!showingFile_) return reload(bytes);
     const qsizetype kept = sharedStart(shownBytes_, bytes);
     // Changing the end is quicker than a reload only while most of the text stays.
-    if (kept < shownBytes_.size() / 2) return reload(bytes);
+    if (kept == 0 || kept < shownBytes_.size() / 2) return reload(bytes);
     if (kept == shownBytes_.size() && kept == bytes.size()) return;
 
-    const QString removed = viewText(shownBytes_.sliced(kept));
-    const QString added = viewText(bytes.sliced(kept));
+    const QString removed = partText(shownBytes_.sliced(kept));
+    const QString added = partText(bytes.sliced(kept));
     QTextCursor cursor(view_->document());
     cursor.movePosition(QTextCursor::End);
     if (!removed.isEmpty()) {

@@ -23,6 +23,8 @@ public:
     static QString viewText(const QByteArray& bytes);
 
 private:
+    static QString partText(const QByteArray& bytes);
+    static QString withLineFeeds(QString text);
     void reload(const QByteArray& bytes);
     void replaceDocument(const QString& text);
     static QString documentText(QString text, qsizetype breaksBefore);
