@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QMessageBox;
+class QWidget;
+
 namespace platform {
 
 class MessageDialog;
@@ -24,7 +27,17 @@ public:
     // Shows the dialog in front of other applications and returns the pressed button (the
     // cancel button when the dialog is closed otherwise, or the action button if it has none).
     const MessageDialogButton& ShowModal();
+    // The same, modal to `parent`'s window only: the dialog stands over that window, which takes
+    // no clicks or keys until it is answered, while the program's other windows and events go on.
+    // When the window goes away meanwhile, the dialog goes with it as if it were cancelled.
+    const MessageDialogButton& ShowModalWithin(QWidget& parent);
+
+private:
+    const MessageDialogButton& run(QMessageBox* box);
 };
+
+// A message with an OK button, modal to `parent`'s window.
+void MsgBox(const QString& text, QWidget& parent);
 
 // The system alert sound.
 void Beep();

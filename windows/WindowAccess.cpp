@@ -1,14 +1,33 @@
 #include "windows/WindowAccess.h"
 
+#include <QPlainTextEdit>
+
 #include "platform/Application.h"
+#include "windows/winLog.h"
 #include "windows/winPrefs.h"
 
-void showPreferencesWindow() {
+namespace {
+void bringProgramToFront() {
     if (platform::Application* app = platform::Application::current()) app->setFrontmost();
+}
+}  // namespace
+
+void showPreferencesWindow() {
+    bringProgramToFront();
     // An open window is brought forward as it is, the user's edits kept.
     winPrefs::instance().Show();
 }
 
-// The Log window is not part of this build yet; its menu choice does nothing.
-void showLogWindow() {}
-void refreshOpenLogWindow() {}
+void showLogWindow() {
+    bringProgramToFront();
+    // An open Log window is raised as it is; otherwise a new one is built and reads the log.
+    winLog::instance().Show();
+}
+
+void refreshOpenLogWindow() {
+    winLog* window = platform::OpenWindow<winLog>();
+    if (!window) return;
+    window->readLogFile();
+    window->scrollToEnd();
+    window->fldLog()->viewport()->update();
+}

@@ -63,9 +63,9 @@ QString statusImageName() {
     return Libraries::myMenuIcon->imageName();
 }
 
-std::shared_ptr<DialogAnswer> answerNextDialog(const QString& caption) {
+std::shared_ptr<DialogAnswer> answerNextDialog(const QString& caption, QObject* scope) {
     auto answer = std::make_shared<DialogAnswer>();
-    auto* poll = new QTimer;
+    auto* poll = new QTimer(scope);
     QObject::connect(poll, &QTimer::timeout, [poll, answer, caption] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;

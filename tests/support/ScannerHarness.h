@@ -45,11 +45,12 @@ QStringList enabledStatusMenuTitles();
 QString statusImageName();
 
 // Presses the button with this caption in the next modal dialog, from a queued timer; returns
-// at once. The text of the dialog is kept for the caller.
+// at once. The text of the dialog is kept for the caller. With a scope, it stops waiting when the
+// scope goes.
 struct DialogAnswer {
     QString message;
     QString explanation;
     QStringList buttons;
     bool shown = false;
 };
-std::shared_ptr<DialogAnswer> answerNextDialog(const QString& caption);
+std::shared_ptr<DialogAnswer> answerNextDialog(const QString& caption, QObject* scope = nullptr);
