@@ -55,7 +55,8 @@ SmtpTestServer::SmtpTestServer(const Options& options) {
                   : options.starttls  ? QStringLiteral("starttls")
                                       : QStringLiteral("none"))
               << QStringLiteral("--host") << options.host << QStringLiteral("--port")
-              << QString::number(options.port);
+              << QString::number(options.port) << QStringLiteral("--hold-reply")
+              << QString::number(options.holdReplyMs / 1000.0);
     // The server's errors belong in the test's output; its stdin stays open as its lifeline.
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("/usr/bin/python3"), arguments);

@@ -27,6 +27,7 @@ public:
         bool implicitTls = false;                    // TLS from the first byte, as on port 465
         QString host = QStringLiteral("127.0.0.1");  // a loopback address
         quint16 port = 0;                            // 0: a free one
+        int holdReplyMs = 0;  // how long the answer to a message's data waits, as on a slow server
     };
 
     struct Message {

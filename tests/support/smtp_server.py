@@ -14,6 +14,8 @@ Modes:
   refuse-data       answer the end of every message's data with 554
   silent            accept TCP connections and never say a word
   silent-after-data take the message's data and never answer it
+With --hold-reply SECONDS the server takes a message's data and waits that long before it
+answers (in accept mode), like a slow server.
 With --tls starttls the server offers STARTTLS; with --tls implicit it speaks TLS from the first
 byte, as on port 465. Either way its certificate is signed by a CA made for this server alone,
 written to ca.pem beside the --record file: only a client told to trust that file trusts it.
@@ -104,6 +106,8 @@ class Handler:
             return "554 5.6.0 Message refused: content rejected"
         if self.args.mode == "silent-after-data":
             await asyncio.Event().wait()
+        if self.args.hold_reply > 0:
+            await asyncio.sleep(self.args.hold_reply)
         raw = envelope.original_content
         self.recorder.write({
             "event": "message",
@@ -164,6 +168,8 @@ def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--mechanisms", default="PLAIN,LOGIN", help="AUTH mechanisms offered")
     parser.add_argument("--refused", default="", help="the recipient refuse-recipient refuses")
+    parser.add_argument("--hold-reply", type=float, default=0,
+                        help="seconds to wait before answering a message's data")
     parser.add_argument("--tls", default="none", choices=["none", "starttls", "implicit"])
     parser.add_argument("--host", default="127.0.0.1", help="a loopback address to listen on")
     parser.add_argument("--port", type=int, default=0, help="0: a free port")
