@@ -10,3 +10,7 @@ void sendTestMail::Event_ServerError(int code, const QString& reply,
                                      const platform::EmailMessage& message) {
     emit ServerError(code, reply, message);
 }
+
+void sendTestMail::Event_Error(const QString& description) {
+    emit Error(description);
+}

@@ -10,19 +10,28 @@
 #include <QStandardItemModel>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/CheckBox.h"
 #include "platform/KeyDown.h"
 #include "platform/LoginItems.h"
 #include "platform/MessageDialog.h"
 #include "platform/Numbers.h"
+#include "scanner/AccountSettings.h"
 #include "scanner/Libraries.h"
 #include "scanner/tmrScan.h"
 #include "windows/Carriers.h"
 #include "windows/sendTestMail.h"
+#include "windows/winSending.h"
 
 namespace {
 const QString kLoginItemName = QStringLiteral("TARQ Scanner");
+
+// Neither the server nor the mail client should repeat the password, but it is never shown.
+QString withoutPassword(QString text, const QString& password) {
+    if (!password.isEmpty()) text.replace(password, QStringLiteral("********"));
+    return text;
+}
 
 // Colours are set for the active and inactive looks only: a disabled control keeps the toolkit's
 // dimmed one.
@@ -208,6 +217,8 @@ void winPrefs::CreateControls0() {
             [this](const platform::EmailMessage& message) {
                 sendTestMail_MessageSent(sendTestMail_, message);
             });
+    connect(socket, &::sendTestMail::Error, this,
+            [this](const QString& description) { sendTestMail_Error(sendTestMail_, description); });
 
     lblTextCharges_ = make<QLabel>(this, "lblTextCharges", {26, 219, 357, 20}, 9);
     designLabel(lblTextCharges_, QStringLiteral("Text charges may apply, check with your carrier."),
@@ -299,6 +310,10 @@ void winPrefs::Event_Open() {
 
 void winPrefs::Event_Close() {
     using namespace Libraries;
+    // A test message still under way ends with the window: its sheet goes, and the socket is let
+    // go at once, without waiting on the server, so no answer reaches a closed window.
+    if (winSending* sheet = platform::OpenWindow<winSending>()) sheet->Close();
+    delete std::exchange(sendTestMail_, nullptr);
     setEmailAddress();
     carrier = popCarriers()->currentText();
     sendSMS = btnTextMe()->Value();
@@ -382,12 +397,47 @@ void winPrefs::btnLaunchAtLogin_Action(platform::CheckBox* sender) {
 
 void winPrefs::btnlogEverything_Action(platform::CheckBox*) {}
 
-void winPrefs::btnSendTestMSG_Action(QPushButton*) {}
+void winPrefs::btnSendTestMSG_Action(QPushButton*) {
+    setEmailAddress();
+    // The account is read anew at every click, as the alert mail reads it.
+    const AccountSettings::Mail account = AccountSettings::mail();
+    AccountSettings::applyTo(*sendTestMail(), account);
 
-void winPrefs::sendTestMail_MessageSent(platform::SMTPSocket*, const platform::EmailMessage&) {}
+    platform::EmailMessage message;
+    message.AddRecipient(mobileEmailAddress);
+    message.FromAddress = QStringLiteral("Tarnquill <") + account.from + QStringLiteral(">");
+    message.Subject = QStringLiteral("Domain Status Update");
+    message.BodyPlainText = QStringLiteral(
+        "If you received this message, your software is properly configured to notify you via "
+        "SMS.");
+    sendTestMail()->Messages.append(message);
+    sendTestMail()->SendMail();
 
-void winPrefs::sendTestMail_ServerError(platform::SMTPSocket*, int, const QString&,
-                                        const platform::EmailMessage&) {}
+    // The socket's answers come from the event loop, after this returns: the sheet is up by
+    // then, and while it is, the window takes no click that could start a second test.
+    winSending::instance().ShowWithin(*this);
+}
+
+void winPrefs::sendTestMail_MessageSent(platform::SMTPSocket*, const platform::EmailMessage&) {
+    winSending::instance().Close();
+    lblTextCharges()->setText(QStringLiteral("SMS Sent. Check your phone."));
+}
+
+// The message boxes below wait in a loop of their own, during which the window may close; nothing
+// of the window is touched after them.
+void winPrefs::sendTestMail_ServerError(platform::SMTPSocket* sender, int, const QString& reply,
+                                        const platform::EmailMessage&) {
+    winSending::instance().Close();
+    platform::MsgBox(withoutPassword(reply, sender->Password), *this);
+}
+
+void winPrefs::sendTestMail_Error(platform::SMTPSocket* sender, const QString& description) {
+    winSending::instance().Close();
+    platform::MessageDialog dialog;
+    dialog.Message = QStringLiteral("The test message could not be sent.");
+    dialog.Explanation = withoutPassword(description, sender->Password);
+    dialog.ShowModalWithin(*this);
+}
 
 void winPrefs::setEmailAddress() {
     if (const Carriers::Carrier* chosen = Carriers::find(popCarriers()->currentText()))

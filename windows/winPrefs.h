@@ -65,6 +65,8 @@ public:
                                   const platform::EmailMessage& message);
     void sendTestMail_MessageSent(platform::SMTPSocket* sender,
                                   const platform::EmailMessage& message);
+    // The send failed without a refusal: no connection, a broken one, no progress, TLS.
+    void sendTestMail_Error(platform::SMTPSocket* sender, const QString& description);
     void btnLaunchAtLogin_Action(platform::CheckBox* sender);
     void btnlogEverything_Action(platform::CheckBox* sender);
     void Event_Close() override;
