@@ -131,6 +131,15 @@ protected:
         letDeferredDeletesRun();
     }
 
+    // The window with SMS alerts on, the account pointing at `port` and a Verizon number typed.
+    winPrefs& readyToSend(quint16 port) {
+        useAccount(home, port);
+        storeAlertSettings();
+        winPrefs& window = winPrefs::instance();
+        enterVerizonNumber(window);
+        return window;
+    }
+
     TestHome home;
 };
 }  // namespace
@@ -140,10 +149,7 @@ TEST_F(TestSms, OneMessageToTheSmsAddressAloneWhileTheSheetHoldsTheWindow) {
     options.holdReplyMs = 1500;
     SmtpTestServer server(options);
     ASSERT_TRUE(server.isRunning());
-    useAccount(home, server.port());
-    storeAlertSettings();
-    winPrefs& window = winPrefs::instance();
-    enterVerizonNumber(window);
+    winPrefs& window = readyToSend(server.port());
 
     clickSendTest(window);
     // The sheet is up before any answer can come.
@@ -248,10 +254,7 @@ TEST_F(TestSms, ARefusalClosesTheSheetAndShowsTheServersReplyWithItsCode) {
         SCOPED_TRACE(c.name);
         SmtpTestServer server(loginRequired(c.mode));
         ASSERT_TRUE(server.isRunning());
-        useAccount(home, server.port());
-        storeAlertSettings();
-        winPrefs& window = winPrefs::instance();
-        enterVerizonNumber(window);
+        winPrefs& window = readyToSend(server.port());
         StderrCapture stderrText(home.home() + "/stderr.txt");
 
         const auto box = answerNextDialog("OK", &window);
@@ -321,10 +324,7 @@ TEST_F(TestSms, ClosingTheWindowDuringASendTakesTheSheetAndLetsTheSocketGoAtOnce
         SCOPED_TRACE(int(mode));
         SmtpTestServer server(loginRequired(mode));
         ASSERT_TRUE(server.isRunning());
-        useAccount(home, server.port());
-        storeAlertSettings();
-        winPrefs& window = winPrefs::instance();
-        enterVerizonNumber(window);
+        winPrefs& window = readyToSend(server.port());
         clickSendTest(window);
         ASSERT_TRUE(waitUntil([&] {
             return mode == Mode::Silent ? server.connections() == 1 : server.dataReceived() == 1;

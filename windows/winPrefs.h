@@ -20,7 +20,7 @@ struct EmailMessage;
 
 // The Preferences window: the scan interval and its unit, the alert addresses, sounds, logging
 // and launch at login. It fills its controls from the settings when it opens and writes them
-// back when it closes; only "Launch at Login" acts at once.
+// back when it closes; only "Launch at Login" acts at once, and "Send Test" sends a test SMS.
 class winPrefs : public platform::Window {
 public:
     // The open Preferences window, or a new one; never two.
@@ -42,6 +42,7 @@ public:
     QLineEdit* fldCellNumber() const { return fldCellNumber_; }
     QLabel* StaticText2() const { return StaticText2_; }
     QPushButton* btnSendTestMSG() const { return btnSendTestMSG_; }
+    // Let go when the window closes.
     platform::SMTPSocket* sendTestMail() const { return sendTestMail_; }
     QLabel* lblTextCharges() const { return lblTextCharges_; }
     platform::CheckBox* btnSounds() const { return btnSounds_; }
