@@ -104,6 +104,10 @@ void Application::setFrontmost() {
     }
 }
 
+void BringToFront() {
+    if (Application* app = Application::current()) app->setFrontmost();
+}
+
 void Application::installSignalHandlers() {
     if (signalPipe[0] < 0 &&
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)

@@ -58,4 +58,7 @@ private:
     bool handlersInstalled_ = false;
 };
 
+// Brings the program in front of other applications, once there is an application object.
+void BringToFront();
+
 }  // namespace platform

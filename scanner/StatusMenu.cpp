@@ -71,10 +71,8 @@ void StatusItemHandler(platform::MenuItem& item) {
         if (app) app->Quit();
     } else if (title == QStringLiteral("Preferences") + kEllipsis) {
         showPreferencesWindow();
-        if (app) app->setFrontmost();
     } else if (title == QStringLiteral("Show Log") + kEllipsis) {
         showLogWindow();
-        if (app) app->setFrontmost();
     } else if (title == QStringLiteral("Scan Now")) {
         // A menu opened before a scan began can still offer "Scan Now"; one scan at a time.
         if (theTimer && !theTimer->isScanning()) theTimer->startScanning();

@@ -6,20 +6,14 @@
 #include "windows/winLog.h"
 #include "windows/winPrefs.h"
 
-namespace {
-void bringProgramToFront() {
-    if (platform::Application* app = platform::Application::current()) app->setFrontmost();
-}
-}  // namespace
-
 void showPreferencesWindow() {
-    bringProgramToFront();
+    platform::BringToFront();
     // An open window is brought forward as it is, the user's edits kept.
     winPrefs::instance().Show();
 }
 
 void showLogWindow() {
-    bringProgramToFront();
+    platform::BringToFront();
     // An open Log window is raised as it is; otherwise a new one is built and reads the log.
     winLog::instance().Show();
 }

@@ -32,9 +32,6 @@ platform::FolderItem logFile() {
     return platform::SpecialFolder::Preferences().Child(Libraries::kLogFileName);
 }
 
-void bringProgramToFront() {
-    if (platform::Application* app = platform::Application::current()) app->setFrontmost();
-}
 }  // namespace
 
 winLog::winLog() = default;
@@ -68,10 +65,10 @@ void winLog::Layout() {
 }
 
 void winLog::CreateControls() {
-    _CreateControls0();
+    CreateControls0();
 }
 
-void winLog::_CreateControls0() {
+void winLog::CreateControls0() {
     fldLog_ = new QPlainTextEdit(this);
     fldLog_->setObjectName(QStringLiteral("fldLog"));
     fldLog_->setGeometry(0, 0, 374, 352);
@@ -161,7 +158,7 @@ bool winLog::fldLog_KeyDown(const QString& key) {
 }
 
 bool winLog::fldLog_MouseDown(int, int) {
-    bringProgramToFront();
+    platform::BringToFront();
     return false;
 }
 
@@ -191,7 +188,7 @@ void winLog::clearLog() {
     dialog.Explanation = QStringLiteral("Clearing this log cannot be undone.");
     dialog.ActionButton = {QStringLiteral("&Clear"), true};
     dialog.CancelButton = {QStringLiteral("Cancel"), true};
-    bringProgramToFront();
+    platform::BringToFront();
     QPointer<winLog> self(this);
     const QString pressed = dialog.ShowModalWithin(*this).Caption;
     // The program may have quit, taking the window, while the question was up.

@@ -44,7 +44,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void _CreateControls0();
+    void CreateControls0();
     void setLinkColour(const QColor& colour);
 
     QPlainTextEdit* fldLog_ = nullptr;
