@@ -48,6 +48,29 @@ StoredSettings longSettings() {
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
+
+// The settings and a database of one offline domain, for the program in a child process.
+struct ScannerFiles {
+    explicit ScannerFiles(const TestHome& home, const QString& domain)
+        : settings(home.preferencesFile(kSettingsFileName)),
+          log(home.preferencesFile(kLogFileName)) {
+        writeFile(settings, stored.bytes());
+        writeDomainDatabase(home.preferencesFile(kDatabaseFileName), {domainRecord(domain)});
+    }
+    const StoredSettings stored = longSettings();
+    const QString settings;
+    const QString log;
+};
+
+// A quit while writes fail loses nothing that was on disk: the settings stay byte for byte and
+// the log as it was.
+void expectAQuitKeepsTheFiles(ScannerProcess& program, const ScannerFiles& files) {
+    const QByteArray log = readFile(files.log);
+    ASSERT_TRUE(program.terminate());
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(readFile(files.settings), files.stored.bytes());
+    EXPECT_EQ(readFile(files.log), log);
+}
 }  // namespace
 
 TEST(FullDisk, ALogThatNoLongerFitsStaysAsItWasAndTheFirstWriteWithSpacePutsAllOfItOnDisk) {
@@ -123,12 +146,8 @@ TEST(FileReplacement, KeepsTheOldPermissionsAndWritesThroughASymbolicLink) {
 TEST(FullDisk, TheProgramKeepsItsFilesWholeWhenWritesFailAndCatchesUpWhenSpaceReturns) {
     TestHome home;
     StandInPing ping(home);
-    const StoredSettings settings = longSettings();
-    const QString settingsFile = home.preferencesFile(kSettingsFileName);
-    writeFile(settingsFile, settings.bytes());
-    writeDomainDatabase(home.preferencesFile(kDatabaseFileName),
-                        {domainRecord("down.full.disk.test")});
-    const QString log = home.preferencesFile(kLogFileName);
+    const ScannerFiles files(home, "down.full.disk.test");
+    const QString& log = files.log;
 
     ScannerProcess::Options options;
     options.inChild = [] { FileSizeLimit::applyInChild(700); };
@@ -152,14 +171,9 @@ TEST(FullDisk, TheProgramKeepsItsFilesWholeWhenWritesFailAndCatchesUpWhenSpaceRe
     ASSERT_TRUE(waitUntil([&] { return entries(readFile(log)) > scansBefore; }, 10000));
     EXPECT_TRUE(isWholeLog(readFile(log)));
 
-    // A quit on a full disk loses nothing that was on disk.
     ASSERT_TRUE(FileSizeLimit::setFor(pid_t(program.pid()), 700));
     ASSERT_TRUE(waitUntil([&] { return ping.calls().size() > scansBefore + 3; }, 10000));
-    const QByteArray beforeQuit = readFile(log);
-    ASSERT_TRUE(program.terminate());
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(readFile(settingsFile), settings.bytes());
-    EXPECT_EQ(readFile(log), beforeQuit);
+    expectAQuitKeepsTheFiles(program, files);
     EXPECT_GT(reads, 100);
 }
 
@@ -169,11 +183,8 @@ TEST(FullDisk, OnAFullTmpfsTheLogIsNeverEmptyOrCutAndTheSettingsSurviveTheQuit) 
     SmallDisk disk(home.preferences(), 64);
     if (!disk.isMounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
     StandInPing ping(home);
-    const StoredSettings settings = longSettings();
-    const QString settingsFile = home.preferencesFile(kSettingsFileName);
-    writeFile(settingsFile, settings.bytes());
-    writeDomainDatabase(home.preferencesFile(kDatabaseFileName), {domainRecord("down.tmpfs.test")});
-    const QString log = home.preferencesFile(kLogFileName);
+    const ScannerFiles files(home, "down.tmpfs.test");
+    const QString& log = files.log;
 
     ScannerProcess program(home);
     ASSERT_TRUE(waitUntil([&] { return entries(readFile(log)) >= 2; }, 10000));
@@ -196,9 +207,5 @@ TEST(FullDisk, OnAFullTmpfsTheLogIsNeverEmptyOrCutAndTheSettingsSurviveTheQuit) 
 
     disk.fill("filler");
     ASSERT_TRUE(waitUntil([&] { return ping.calls().size() > scansBefore + 3; }, 10000));
-    const QByteArray beforeQuit = readFile(log);
-    ASSERT_TRUE(program.terminate());
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(readFile(settingsFile), settings.bytes());
-    EXPECT_EQ(readFile(log), beforeQuit);
+    expectAQuitKeepsTheFiles(program, files);
 }

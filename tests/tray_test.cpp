@@ -32,6 +32,24 @@ void pause(int ms) {
     waitUntil([] { return false; }, ms);
 }
 
+// A desktop of the test's own and a home where the program scans one offline domain.
+class TrayDesktop : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(desktop.isRunning()) << "needs Xvfb and dbus-daemon"; }
+    void scanOneDomain(const QString& domain, double interval) {
+        writeSettings(home, interval);
+        writeDomainDatabase(home.preferencesFile(Libraries::kDatabaseFileName),
+                            {domainRecord(domain)});
+    }
+    ScannerProcess::Options onDesktop() const { return {desktop.environment(), {}}; }
+
+    PrivateDesktop desktop;
+    TestHome home;
+    StandInPing ping{home};
+};
+using StatusNotifierTray = TrayDesktop;
+using XEmbedTray = TrayDesktop;
+
 QStringList labels(const QList<StatusNotifierItemReader::Entry>& entries) {
     QStringList result;
     for (const auto& entry : entries)
@@ -40,19 +58,13 @@ QStringList labels(const QList<StatusNotifierItemReader::Entry>& entries) {
 }
 }  // namespace
 
-TEST(StatusNotifierTray, OneItemForTheProgramsLifeChangesItsImageAndMenuInPlace) {
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.isRunning()) << "needs Xvfb and dbus-daemon";
-    TestHome home;
-    StandInPing ping(home);
-    writeSettings(home, 3600000);
-    writeDomainDatabase(home.preferencesFile(Libraries::kDatabaseFileName),
-                        {domainRecord("down.tray.test")});
+TEST_F(StatusNotifierTray, OneItemForTheProgramsLifeChangesItsImageAndMenuInPlace) {
+    scanOneDomain("down.tray.test", 3600000);
     const QString record = home.home() + "/watcher.jsonl";
     StatusNotifierHostStandIn tray(desktop.busAddress(), record);
     ASSERT_TRUE(tray.isRunning());
 
-    ScannerProcess program(home, {desktop.environment(), {}});
+    ScannerProcess program(home, onDesktop());
     ASSERT_TRUE(waitUntil([&] { return !registeredItems(record).isEmpty(); }, 10000));
     StatusNotifierItemReader item(desktop.bus(), registeredItems(record).first());
     EXPECT_EQ(item.iconPixmap(), iconPixmapOf(resource("menuImage")));
@@ -90,13 +102,10 @@ TEST(StatusNotifierTray, OneItemForTheProgramsLifeChangesItsImageAndMenuInPlace)
     EXPECT_EQ(program.exitCode(), 0);
 }
 
-TEST(StatusNotifierTray, ATrayThatComesLaterGetsTheItemWithinTwoSecondsAndAgainAfterARestart) {
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.isRunning()) << "needs Xvfb and dbus-daemon";
-    TestHome home;
-    writeSettings(home, 3600000);
+TEST_F(StatusNotifierTray, ATrayThatComesLaterGetsTheItemWithinTwoSecondsAndAgainAfterARestart) {
+    scanOneDomain("down.tray.test", 3600000);
     const QString record = home.home() + "/watcher.jsonl";
-    ScannerProcess program(home, {desktop.environment(), {}});
+    ScannerProcess program(home, onDesktop());
     pause(2000);
     const QByteArray errorsAfterStart = program.standardError();
 
@@ -117,15 +126,9 @@ TEST(StatusNotifierTray, ATrayThatComesLaterGetsTheItemWithinTwoSecondsAndAgainA
     EXPECT_EQ(program.standardError(), errorsAfterStart);
 }
 
-TEST(XEmbedTray, ALateTrayDocksOneIconWindowThatStaysThroughScansAndRestarts) {
-    PrivateDesktop desktop;
-    ASSERT_TRUE(desktop.isRunning()) << "needs Xvfb and dbus-daemon";
-    TestHome home;
-    StandInPing ping(home);
-    writeSettings(home, 300);
-    writeDomainDatabase(home.preferencesFile(Libraries::kDatabaseFileName),
-                        {domainRecord("down.xembed.test")});
-    ScannerProcess program(home, {desktop.environment(), {}});
+TEST_F(XEmbedTray, ALateTrayDocksOneIconWindowThatStaysThroughScansAndRestarts) {
+    scanOneDomain("down.xembed.test", 300);
+    ScannerProcess program(home, onDesktop());
     pause(1500);
     const QByteArray errorsAfterStart = program.standardError();
 

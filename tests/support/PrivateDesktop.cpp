@@ -1,26 +1,6 @@
 #include "PrivateDesktop.h"
 
-#include <QDeadlineTimer>
-
-namespace {
-// The first line the child prints, once it is ready; empty when it never comes.
-QString firstLine(QProcess& process, int timeoutMs = 10000) {
-    if (!process.waitForStarted(5000)) return {};
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
-        process.waitForReadyRead(int(deadline.remainingTime()));
-    return process.canReadLine() ? QString::fromUtf8(process.readLine().trimmed()) : QString();
-}
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
-}
-}  // namespace
+#include "TestHome.h"
 
 PrivateDesktop::PrivateDesktop() {
     xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
@@ -30,14 +10,14 @@ PrivateDesktop::PrivateDesktop() {
                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                  QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
                  QStringLiteral("tcp")});
-    const QString number = firstLine(xvfb_);
+    const QString number = QString::fromUtf8(firstLineOf(xvfb_));
     if (!number.isEmpty()) display_ = QLatin1Char(':') + number;
 
     busDaemon_.setStandardErrorFile(QProcess::nullDevice());
     busDaemon_.start(QStringLiteral("dbus-daemon"),
                      {QStringLiteral("--config-file=" TARQ_TEST_SUPPORT_DIR "/session-bus.conf"),
                       QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
-    busAddress_ = firstLine(busDaemon_);
+    busAddress_ = QString::fromUtf8(firstLineOf(busDaemon_));
     if (busAddress_.isEmpty()) return;
     static int serial = 0;
     connectionName_ = QStringLiteral("private-desktop-%1").arg(++serial);
@@ -46,8 +26,8 @@ PrivateDesktop::PrivateDesktop() {
 
 PrivateDesktop::~PrivateDesktop() {
     if (!connectionName_.isEmpty()) QDBusConnection::disconnectFromBus(connectionName_);
-    stop(busDaemon_);
-    stop(xvfb_);
+    stopProcess(busDaemon_, false);
+    stopProcess(xvfb_, false);
 }
 
 QDBusConnection PrivateDesktop::bus() const {

@@ -4,7 +4,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +23,22 @@ struct MenuNode {
     QVariantMap properties;
     QList<MenuNode> children;
 };
+
+// An array of images, a(iiay): the data of the 64 by 64 one.
+QByteArray readImages(const QDBusArgument& images) {
+    QByteArray found;
+    images.beginArray();
+    while (!images.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray data;
+        images.beginStructure();
+        images >> width >> height >> data;
+        images.endStructure();
+        if (width == 64 && height == 64) found = data;
+    }
+    images.endArray();
+    return found;
+}
 
 MenuNode readNode(const QDBusArgument& argument) {
     MenuNode node;
@@ -52,21 +67,11 @@ StatusNotifierHostStandIn::StatusNotifierHostStandIn(const QString& busAddress,
                           QStringLiteral("--record"), recordFile};
     if (!host) arguments.append(QStringLiteral("--no-host"));
     process_.start(QStringLiteral("/usr/bin/python3"), arguments);
-    if (!process_.waitForStarted(5000)) return;
-    const QDeadlineTimer deadline(10000);
-    while (!process_.canReadLine() && !deadline.hasExpired() &&
-           process_.state() == QProcess::Running)
-        process_.waitForReadyRead(int(deadline.remainingTime()));
-    ready_ = process_.canReadLine() && process_.readLine().trimmed() == "ready";
+    ready_ = firstLineOf(process_) == "ready";
 }
 
 StatusNotifierHostStandIn::~StatusNotifierHostStandIn() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.closeWriteChannel();  // end of file on its stdin: the watcher leaves the bus
-    if (!process_.waitForFinished(3000)) {
-        process_.kill();
-        process_.waitForFinished(1000);
-    }
+    stopProcess(process_, true);  // end of file on its stdin: the watcher leaves the bus
 }
 
 void StatusNotifierHostStandIn::registerHost() {
@@ -98,19 +103,7 @@ QVariant StatusNotifierItemReader::property(const QString& name) const {
 }
 
 QByteArray StatusNotifierItemReader::iconPixmap() const {
-    const QDBusArgument images = property(QStringLiteral("IconPixmap")).value<QDBusArgument>();
-    QByteArray found;
-    images.beginArray();
-    while (!images.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray data;
-        images.beginStructure();
-        images >> width >> height >> data;
-        images.endStructure();
-        if (width == 64 && height == 64) found = data;
-    }
-    images.endArray();
-    return found;
+    return readImages(property(QStringLiteral("IconPixmap")).value<QDBusArgument>());
 }
 
 QString StatusNotifierItemReader::toolTipTitle() const {
@@ -119,15 +112,7 @@ QString StatusNotifierItemReader::toolTipTitle() const {
     QString iconName, title, text;
     toolTip.beginStructure();
     toolTip >> iconName;
-    toolTip.beginArray();
-    while (!toolTip.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray data;
-        toolTip.beginStructure();
-        toolTip >> width >> height >> data;
-        toolTip.endStructure();
-    }
-    toolTip.endArray();
+    readImages(toolTip);
     toolTip >> title >> text;
     toolTip.endStructure();
     return title;
