@@ -48,6 +48,8 @@ void StatusNotifierHostWatcher::ask() {
     QDBusMessage get = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kInterface << QStringLiteral("IsStatusNotifierHostRegistered");
+    // Only a watcher that is running counts; none is started for the question.
+    get.setAutoStartService(false);
     const quint64 question = ++question_;
     auto* call = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get), this);
     connect(call, &QDBusPendingCallWatcher::finished, this,

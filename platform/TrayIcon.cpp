@@ -50,7 +50,9 @@ void TrayIcon::setToolTip(const QString& text) {
 
 void TrayIcon::setEntries(const std::vector<Entry>& entries) {
     while (actions_.size() > entries.size()) {
-        delete actions_.back();
+        // The action may be the one whose choice led here.
+        menu_->removeAction(actions_.back());
+        actions_.back()->deleteLater();
         actions_.pop_back();
     }
     while (actions_.size() < entries.size()) {

@@ -34,6 +34,24 @@ qsizetype entries(const QByteArray& log) {
     return log.count(kEntryStart);
 }
 
+// Reads the log again and again while the program writes it, counting the reads that found it
+// empty or cut (before the first write, it may not be there yet).
+struct LogReader {
+    explicit LogReader(QString log) : path(std::move(log)) {}
+    void read() {
+        const bool existed = QFile::exists(path);
+        last = readFile(path);
+        ++reads;
+        if (isWholeLog(last) || (!existed && last.isEmpty())) return;
+        if (bad++ == 0) firstBad = last;
+    }
+    const QString path;
+    QByteArray last;
+    QByteArray firstBad;
+    int reads = 0;
+    int bad = 0;
+};
+
 // Settings whose texts make the file about 760 bytes long.
 StoredSettings longSettings() {
     StoredSettings settings;
@@ -153,15 +171,15 @@ TEST(FullDisk, TheProgramKeepsItsFilesWholeWhenWritesFailAndCatchesUpWhenSpaceRe
     options.inChild = [] { FileSizeLimit::applyInChild(700); };
     ScannerProcess program(home, options);
     // Every read while the log outgrows the limit finds it whole.
-    int reads = 0;
+    LogReader reader(log);
     ASSERT_TRUE(waitUntil(
         [&] {
-            const QByteArray onDisk = readFile(log);
-            ++reads;
-            EXPECT_TRUE(onDisk.isEmpty() || isWholeLog(onDisk)) << onDisk.toStdString();
+            reader.read();
             return ping.calls().size() >= 8;
         },
         20000));
+    EXPECT_EQ(reader.bad, 0) << reader.firstBad.toStdString();
+    EXPECT_GT(reader.reads, 100);
     const QByteArray stuck = readFile(log);
     EXPECT_LT(stuck.size(), 700);
     EXPECT_LT(entries(stuck), 7);
@@ -174,7 +192,6 @@ TEST(FullDisk, TheProgramKeepsItsFilesWholeWhenWritesFailAndCatchesUpWhenSpaceRe
     ASSERT_TRUE(FileSizeLimit::setFor(pid_t(program.pid()), 700));
     ASSERT_TRUE(waitUntil([&] { return ping.calls().size() > scansBefore + 3; }, 10000));
     expectAQuitKeepsTheFiles(program, files);
-    EXPECT_GT(reads, 100);
 }
 
 // A disk that really fills: the program's preferences folder on a 64 KB tmpfs.
@@ -190,15 +207,15 @@ TEST(FullDisk, OnAFullTmpfsTheLogIsNeverEmptyOrCutAndTheSettingsSurviveTheQuit) 
     ASSERT_TRUE(waitUntil([&] { return entries(readFile(log)) >= 2; }, 10000));
     disk.fill("filler");
     const qsizetype scansWhenFull = ping.calls().size();
-    QByteArray lastSeen;
+    LogReader reader(log);
     ASSERT_TRUE(waitUntil(
         [&] {
-            lastSeen = readFile(log);
-            EXPECT_TRUE(isWholeLog(lastSeen)) << lastSeen.size();
+            reader.read();
             return ping.calls().size() >= scansWhenFull + 6;
         },
         20000));
-    EXPECT_LE(entries(lastSeen), scansWhenFull + 1);
+    EXPECT_EQ(reader.bad, 0) << reader.firstBad.toStdString();
+    EXPECT_LE(entries(reader.last), scansWhenFull + 1);
 
     disk.empty("filler");
     const qsizetype scansBefore = ping.calls().size();
