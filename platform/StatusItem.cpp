@@ -32,8 +32,9 @@ void StatusItem::setMenu(std::unique_ptr<Menu> menu) {
 }
 
 StatusBar& StatusBar::SystemStatusBar() {
-    static StatusBar bar;
-    return bar;
+    // Never destroyed, like the tray it keeps: the items on it live to the end of the process.
+    static auto* bar = new StatusBar;
+    return *bar;
 }
 
 TrayIcon& StatusBar::tray() {
