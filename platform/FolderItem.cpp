@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QFile>
-#include <QSaveFile>
 #include <chrono>
 #include <cstdio>
 
+#include "platform/FileReplacement.h"
 #include "platform/TextStreams.h"
 
 namespace fs = std::filesystem;
@@ -52,14 +52,13 @@ std::unique_ptr<BinaryStream> FolderItem::OpenAsBinaryFile() const {
     return std::make_unique<BinaryStream>(std::move(file));
 }
 
+std::unique_ptr<FileReplacement> FolderItem::CreateReplacement() const {
+    return FileReplacement::create(path_);
+}
+
 bool FolderItem::ReplaceWithBytes(const QByteArray& bytes) const {
-    QSaveFile file(QString::fromStdString(path_.string()));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    auto file = CreateReplacement();
+    return file && file->Write(bytes) && file->Commit();
 }
 
 std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
@@ -68,7 +67,9 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
 }
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
-    return TextOutputStream::create(QString::fromStdString(path_.string()));
+    auto file = CreateReplacement();
+    if (!file) return nullptr;
+    return std::make_unique<TextOutputStream>(std::move(file));
 }
 
 bool FolderItem::Rename(const QString& newName) const {

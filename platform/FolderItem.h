@@ -11,6 +11,7 @@
 
 namespace platform {
 
+class FileReplacement;
 class TextInputStream;
 class TextOutputStream;
 
@@ -30,11 +31,16 @@ public:
     // The file, read only, from its first byte; nullptr when it cannot be opened or is no
     // regular file.
     std::unique_ptr<BinaryStream> OpenAsBinaryFile() const;
-    // Writes a file in this folder under a temporary name and renames it into place, so the
-    // old file stays whole when the write fails.
+    // New content for this file, put in its place whole when committed (see FileReplacement);
+    // nullptr when no file can be made beside it.
+    std::unique_ptr<FileReplacement> CreateReplacement() const;
+    // Replaces the file whole with these bytes. False when that failed; the old file then
+    // stays as it was.
     bool ReplaceWithBytes(const QByteArray& bytes) const;
 
     std::unique_ptr<TextInputStream> OpenAsTextFile() const;
+    // A stream whose text replaces the file whole when it is closed; nullptr when no file can
+    // be made beside it.
     std::unique_ptr<TextOutputStream> CreateTextFile() const;
 
     // Renames within the folder; never overwrites an existing file. False when it did not happen.

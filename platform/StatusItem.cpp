@@ -1,112 +1,98 @@
 #include "platform/StatusItem.h"
 
-#include <QAction>
-#include <QCursor>
-#include <QMenu>
-#include <QSystemTrayIcon>
 #include <algorithm>
 
-#include "platform/SpecialFolder.h"
+#include "platform/TrayIcon.h"
 
 namespace platform {
 
-std::optional<Image> Image::LoadByName(const QString& name) {
-    const auto resources = SpecialFolder::Resources();
-    if (!resources) return std::nullopt;
-    const FolderItem file = resources->Child(name + QStringLiteral(".png"));
-    if (!file.Exists()) return std::nullopt;
-    Image image;
-    image.name_ = name;
-    image.icon_ = QIcon(QString::fromStdString(file.path().string()));
-    if (image.icon_.isNull()) return std::nullopt;
-    return image;
-}
-
-bool MenuItem::Enabled() const {
-    return action_->isEnabled();
-}
-void MenuItem::setEnabled(bool enabled) {
-    action_->setEnabled(enabled);
-}
-void MenuItem::choose() {
-    if (!separator_) action_->trigger();
-}
-
-Menu::Menu() : menu_(std::make_unique<QMenu>()) {}
-Menu::~Menu() = default;
-
-MenuItem* Menu::Append(const QString& title) {
-    QAction* action = menu_->addAction(title);
-    // The title is shown as it stands; an ampersand is no mnemonic here.
-    action->setText(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    items_.emplace_back(new MenuItem(title, action, false));
-    MenuItem* item = items_.back().get();
-    QObject::connect(action, &QAction::triggered, menu_.get(), [this, item] {
-        if (handler_) handler_(*item);
-    });
-    return item;
-}
-
-void Menu::AppendSeparator() {
-    items_.emplace_back(new MenuItem(QString(), menu_->addSeparator(), true));
-}
-
-MenuItem* Menu::ItemWithTitle(const QString& title) const {
-    for (const auto& item : items_)
-        if (!item->isSeparator() && item->Title() == title) return item.get();
-    return nullptr;
-}
-
-StatusItem::StatusItem(Handler handler)
-    : handler_(std::move(handler)), tray_(std::make_unique<QSystemTrayIcon>()) {
-    QObject::connect(tray_.get(), &QSystemTrayIcon::activated, this,
-                     [this](QSystemTrayIcon::ActivationReason reason) {
-                         // The tray opens the context menu on a right click by itself.
-                         if (reason == QSystemTrayIcon::Trigger && menu_)
-                             menu_->qmenu()->popup(QCursor::pos());
-                     });
-}
+StatusItem::StatusItem(StatusBar& bar, Handler handler) : bar_(bar), handler_(std::move(handler)) {}
 
 StatusItem::~StatusItem() = default;
 
 void StatusItem::setImage(const std::optional<Image>& image) {
     image_ = image;
-    tray_->setIcon(image ? image->icon() : QIcon());
+    if (bar_.isCurrent(this)) bar_.showImage(*this);
 }
 
 void StatusItem::setToolTip(const QString& text) {
-    tray_->setToolTip(text);
-}
-QString StatusItem::toolTip() const {
-    return tray_->toolTip();
+    toolTip_ = text;
+    if (bar_.isCurrent(this)) bar_.showToolTip(*this);
 }
 
 void StatusItem::setMenu(std::unique_ptr<Menu> menu) {
     menu_ = std::move(menu);
-    if (!menu_) return;
-    menu_->handler_ = handler_;
-    tray_->setContextMenu(menu_->qmenu());
-    tray_->show();
+    if (menu_) {
+        menu_->handler_ = handler_;
+        menu_->onChange_ = [this] {
+            if (bar_.isCurrent(this)) bar_.showMenu(*this);
+        };
+    }
+    if (bar_.isCurrent(this)) bar_.showMenu(*this);
 }
 
 StatusBar& StatusBar::SystemStatusBar() {
-    static StatusBar bar;
-    return bar;
+    // Never destroyed, like the tray it keeps: the items on it live to the end of the process.
+    static auto* bar = new StatusBar;
+    return *bar;
+}
+
+TrayIcon& StatusBar::tray() {
+    // Never freed: the toolkit is gone before static objects are destroyed.
+    if (!tray_) tray_ = new TrayIcon([this](int index) { choose(index); });
+    return *tray_;
 }
 
 StatusItem* StatusBar::CreateStatusItem(int /*length: the tray sizes its items*/,
                                         StatusItem::Handler handler) {
-    auto* item = new StatusItem(std::move(handler));
+    auto* item = new StatusItem(*this, std::move(handler));
     items_.push_back(item);
+    // The new item takes over what the icon shows as it is given its image, tool tip and menu.
+    tray().setVisible(true);
     return item;
 }
 
 void StatusBar::RemoveStatusItem(StatusItem* item) {
     const auto it = std::find(items_.begin(), items_.end(), item);
     if (it == items_.end()) return;
+    const bool wasCurrent = isCurrent(item);
     items_.erase(it);
-    item->tray_->hide();
+    if (item->menu_) item->menu_->onChange_ = nullptr;
     item->deleteLater();
+    if (items_.empty()) {
+        tray().setVisible(false);
+    } else if (wasCurrent) {
+        showImage(*items_.back());
+        showToolTip(*items_.back());
+        showMenu(*items_.back());
+    }
+}
+
+bool StatusBar::isCurrent(const StatusItem* item) const {
+    return !items_.empty() && items_.back() == item;
+}
+
+void StatusBar::showImage(const StatusItem& item) {
+    tray().setIcon(item.image_ ? item.image_->icon() : QIcon());
+}
+
+void StatusBar::showToolTip(const StatusItem& item) {
+    tray().setToolTip(item.toolTip_);
+}
+
+void StatusBar::showMenu(const StatusItem& item) {
+    std::vector<TrayIcon::Entry> entries;
+    if (item.menu_)
+        for (const auto& menuItem : item.menu_->items())
+            entries.push_back({menuItem->Title(), menuItem->Enabled(), menuItem->isSeparator()});
+    tray().setEntries(entries);
+}
+
+// A click reaches the item the menu shows now, whichever item it was opened for.
+void StatusBar::choose(int index) {
+    if (items_.empty() || !items_.back()->menu_) return;
+    const auto& menuItems = items_.back()->menu_->items();
+    if (index < int(menuItems.size())) menuItems[size_t(index)]->choose();
 }
 
 }  // namespace platform

@@ -2,14 +2,18 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringView>
 #include <memory>
 
 namespace platform {
+
+class FileReplacement;
 
 // Reads a whole text file as UTF-8.
 class TextInputStream {
 public:
     static std::unique_ptr<TextInputStream> open(const QString& path);
+    // Decoded in pieces into one text, so the file's bytes are never held whole beside it.
     QString ReadAll();
     void Close() { file_.close(); }
 
@@ -18,18 +22,22 @@ private:
     QFile file_;
 };
 
-// Creates (or empties) a text file and writes UTF-8 text to it.
+// Writes UTF-8 text as the new content of a file, which is replaced whole when the stream is
+// closed (FolderItem::CreateTextFile).
 class TextOutputStream {
 public:
-    static std::unique_ptr<TextOutputStream> create(const QString& path);
-    // The text, then one line ending. False when the write failed.
-    bool WriteLine(const QString& text);
-    // True when everything written reached the file.
+    explicit TextOutputStream(std::unique_ptr<FileReplacement> file);
+    ~TextOutputStream();
+
+    // The text, then one line ending. Encoded in pieces, so a long text is never copied whole.
+    // False once a write has failed.
+    bool WriteLine(QStringView text);
+    // Puts what was written in the file's place. True when all of it reached the disk; otherwise
+    // the file stays as it was.
     bool Close();
 
 private:
-    explicit TextOutputStream(const QString& path) : file_(path) {}
-    QFile file_;
+    std::unique_ptr<FileReplacement> file_;
     bool ok_ = true;
 };
 

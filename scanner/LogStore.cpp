@@ -1,5 +1,5 @@
-// The scan log: the whole text in memory (theLog) and a copy in the preferences folder, rewritten
-// whole at every write.
+// The scan log: the whole text in memory (theLog) and a copy in the preferences folder, replaced
+// whole at every write, so a reader never finds it empty or cut.
 #include "platform/SpecialFolder.h"
 #include "platform/TextStreams.h"
 #include "scanner/Libraries.h"
@@ -25,12 +25,13 @@ void displaceOldLog(const platform::FolderItem& log) {
         if (log.Rename(kDisplacedLogFileName + QLatin1Char('.') + QString::number(n))) return;
 }
 
+// The whole of theLog and one line ending in place of the file. False when any write failed (a
+// full disk): the file then stays as it was.
 bool writeWhole(const platform::FolderItem& file) {
     auto stream = file.CreateTextFile();
     if (!stream) return false;
     stream->WriteLine(theLog);
-    stream->Close();
-    return true;
+    return stream->Close();
 }
 }  // namespace
 
@@ -47,7 +48,8 @@ void readLog() {
 
 void writeToLogFile(const QString& entry) {
     if (entry.isEmpty()) return;
-    theLog += QChar(13) + entry;
+    theLog += QChar(13);
+    theLog += entry;
 
     const platform::FolderItem log = logFile();
     if (keepUnreadableLog) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QMenu>
 
 #include "platform/StatusItem.h"
+#include "platform/TrayIcon.h"
 #include "scanner/Libraries.h"
 #include "scanner/tmrScan.h"
 #include "support/ScannerHarness.h"
@@ -91,4 +95,66 @@ TEST(StatusMenu, HandlerDispatchesByTitle) {
     myMenuIcon->menu()->ItemWithTitle("Quit")->choose();
     EXPECT_TRUE(QFile::exists(home.preferencesFile(kSettingsFileName)));
     EXPECT_EQ(myMenuIcon, nullptr);
+}
+
+TEST(StatusMenu, TheTrayShowsOneMenuUpdatedInPlaceThatStaysOpen) {
+    TestHome home;
+    buildStatusItem(StatusForm::Idle, 0, std::nullopt);
+    platform::TrayIcon& tray = platform::StatusBar::SystemStatusBar().tray();
+    QMenu* menu = tray.menu();
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 8);
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+
+    buildStatusItem(StatusForm::Scanning, 2, std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->actions(), actions);
+    EXPECT_EQ(actions[0]->text(), "Scanning 2 Domains Now" + E);
+    EXPECT_EQ(actions[2]->text(), "Currently Scanning");
+    EXPECT_FALSE(actions[2]->isEnabled());
+
+    const platform::Date end(QDateTime(QDate(2026, 3, 4), QTime(17, 5, 9)));
+    buildStatusItem(StatusForm::Alert, 0, end);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->actions(), actions);
+    QStringList shown;
+    for (QAction* action : actions)
+        shown.append(action->isSeparator() ? "-"
+                                           : action->text() + (action->isEnabled() ? "" : "*"));
+    EXPECT_EQ(shown, QStringList({"Last Scan: " + end.ShortTime() + "*", "-", "Scan Now",
+                                  "Show Log" + E, "-", "Preferences" + E, "-", "Quit"}));
+    // The offscreen platform has no tray: no native icon is ever made, and nothing is printed.
+    EXPECT_EQ(tray.nativeIcon(), nullptr);
+}
+
+TEST(StatusMenu, AChoiceInTheTrayMenuReachesTheItemThatIsCurrent) {
+    TestHome home;
+    writeFile(home.preferencesFile(kSettingsFileName), StoredSettings().bytes());
+    ScannerHarness scanner;
+    scanner.open();
+    QMenu* menu = platform::StatusBar::SystemStatusBar().tray().menu();
+    QAction* third = menu->actions()[2];
+
+    // Opened before the scans, chosen after two item changes: the current item's handler runs.
+    third->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !scanner.scanning(); }));
+    EXPECT_TRUE(statusMenuTitles().first().startsWith("Last Scan: "));
+    EXPECT_NE(statusMenuTitles().first(), "Last Scan: Never");
+    EXPECT_EQ(third->text(), "Scan Now");
+
+    menu->actions()[7]->trigger();
+    EXPECT_EQ(myMenuIcon, nullptr);
+    EXPECT_TRUE(QFile::exists(home.preferencesFile(kSettingsFileName)));
+}
+
+TEST(StatusMenu, EachStatusImageIsLoadedOnce) {
+    for (const QString name : {"menuImage", "menuImageScanning", "menuImageBlink"}) {
+        const auto first = platform::Image::LoadByName(name);
+        const auto again = platform::Image::LoadByName(name);
+        ASSERT_TRUE(first && again) << name.toStdString();
+        EXPECT_EQ(first->icon().cacheKey(), again->icon().cacheKey());
+    }
 }

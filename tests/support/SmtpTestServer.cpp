@@ -4,11 +4,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+
+#include "TestHome.h"
 
 namespace {
 QString modeName(SmtpTestServer::Mode mode) {
@@ -60,21 +61,11 @@ SmtpTestServer::SmtpTestServer(const Options& options) {
     // The server's errors belong in the test's output; its stdin stays open as its lifeline.
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("/usr/bin/python3"), arguments);
-    if (!process_.waitForStarted(5000)) return;
-    const QDeadlineTimer deadline(10000);
-    while (!process_.canReadLine() && !deadline.hasExpired() &&
-           process_.state() == QProcess::Running)
-        process_.waitForReadyRead(int(deadline.remainingTime()));
-    if (process_.canReadLine()) port_ = quint16(process_.readLine().trimmed().toUInt());
+    port_ = quint16(firstLineOf(process_).toUInt());
 }
 
 SmtpTestServer::~SmtpTestServer() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.closeWriteChannel();  // end of file on its stdin: the server stops by itself
-    if (!process_.waitForFinished(3000)) {
-        process_.kill();
-        process_.waitForFinished(1000);
-    }
+    stopProcess(process_, true);  // end of file on its stdin: the server stops by itself
 }
 
 QList<QJsonObject> SmtpTestServer::records(const QString& event) const {

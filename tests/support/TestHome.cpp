@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 TestHome::TestHome()
@@ -49,4 +50,24 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray firstLineOf(QProcess& process, int timeoutMs) {
+    if (!process.waitForStarted(5000)) return {};
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
+        process.waitForReadyRead(int(deadline.remainingTime()));
+    return process.canReadLine() ? process.readLine().trimmed() : QByteArray();
+}
+
+void stopProcess(QProcess& process, bool byClosingInput) {
+    if (process.state() == QProcess::NotRunning) return;
+    if (byClosingInput)
+        process.closeWriteChannel();
+    else
+        process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
 }

@@ -25,6 +25,15 @@ private:
     QByteArray oldHome_, oldConfig_, oldPath_;
 };
 
+class QProcess;
+
+// The first line a child process prints (saying it is ready), trimmed; empty when none comes in
+// time or the child ends first.
+QByteArray firstLineOf(QProcess& process, int timeoutMs = 10000);
+// Ends a child process: by end of file on its standard input (a server that takes that as its
+// lifeline) or by SIGTERM, and by SIGKILL when it has not ended after three seconds.
+void stopProcess(QProcess& process, bool byClosingInput);
+
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
