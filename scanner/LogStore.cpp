@@ -48,7 +48,7 @@ void readLog() {
 
 void writeToLogFile(const QString& entry) {
     if (entry.isEmpty()) return;
-    theLog += QChar(13);
+    theLog += CR;
     theLog += entry;
 
     const platform::FolderItem log = logFile();

@@ -1,9 +1,6 @@
 // The scanner as a whole program: started, signalled and restarted like a user's session does.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <csignal>
-
 #include <QFileInfo>
 #include <QSysInfo>
 #include <filesystem>
@@ -11,6 +8,7 @@
 #include "scanner/Libraries.h"
 #include "support/DomainDatabaseWriter.h"
 #include "support/ScannerHarness.h"
+#include "support/ScannerProcess.h"
 #include "support/StandInPing.h"
 #include "support/TestHome.h"
 
@@ -21,37 +19,6 @@ const QByteArray kFirstRunBytes = QByteArray::fromHex(
     "0141224f8000000000074d696e75746573010000000b5553204361727269657273"
     "00");
 
-class Program {
-public:
-    explicit Program(const TestHome& home, bool display = true, const QString& preferences = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.home());
-        env.insert("XDG_CONFIG_HOME", preferences.isEmpty() ? home.preferences() : preferences);
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        if (display)
-            env.insert("QT_QPA_PLATFORM", "offscreen");
-        else
-            env.remove("QT_QPA_PLATFORM");
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(TARQ_PROGRAM, {});
-        process.waitForStarted();
-    }
-    ~Program() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-    // Sends SIGTERM and waits for the end.
-    bool terminate() {
-        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-        return process.waitForFinished(10000);
-    }
-    QProcess process;
-};
-
 bool lockTaken(const TestHome& home) {
     return QFile::exists(home.preferencesFile("tarq-scanner.lock"));
 }
@@ -59,10 +26,10 @@ bool lockTaken(const TestHome& home) {
 
 TEST(Program, FirstRunThenTerminationLeavesTheDefaultSettings) {
     TestHome home;
-    Program program(home);
+    ScannerProcess program(home);
     ASSERT_TRUE(waitUntil([&] { return lockTaken(home); }, 10000));
     ASSERT_TRUE(program.terminate());
-    EXPECT_EQ(program.process.exitCode(), 0);
+    EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(readFile(home.preferencesFile(Libraries::kSettingsFileName)).toHex(),
               kFirstRunBytes.toHex());
 }
@@ -70,7 +37,7 @@ TEST(Program, FirstRunThenTerminationLeavesTheDefaultSettings) {
 TEST(Program, WithTheMarkerFileTheSettingsGoToTheSyncedFolder) {
     TestHome home;
     writeFile(home.preferencesFile(Libraries::kMarkerFileName), {});
-    Program program(home);
+    ScannerProcess program(home);
     ASSERT_TRUE(waitUntil([&] { return lockTaken(home); }, 10000));
     ASSERT_TRUE(program.terminate());
     EXPECT_EQ(readFile(home.synced() + "/" + Libraries::kSettingsFileName), kFirstRunBytes);
@@ -79,13 +46,13 @@ TEST(Program, WithTheMarkerFileTheSettingsGoToTheSyncedFolder) {
 
 TEST(Program, ASecondStartSaysTheScannerRunsAndLeaves) {
     TestHome home;
-    Program first(home);
+    ScannerProcess first(home);
     ASSERT_TRUE(waitUntil([&] { return lockTaken(home); }, 10000));
-    Program second(home);
-    ASSERT_TRUE(second.process.waitForFinished(10000));
-    EXPECT_EQ(second.process.exitCode(), 0);
-    EXPECT_TRUE(second.process.readAllStandardError().contains("already running"));
-    EXPECT_EQ(first.process.state(), QProcess::Running);
+    ScannerProcess second(home);
+    ASSERT_TRUE(second.waitForFinished());
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.standardError().contains("already running"));
+    EXPECT_TRUE(first.isRunning());
 }
 
 TEST(Program, ALockFileWithoutARunningHolderIsTakenOver) {
@@ -107,12 +74,12 @@ TEST(Program, ALockFileWithoutARunningHolderIsTakenOver) {
         TestHome home;
         const QString lock = home.preferencesFile("tarq-scanner.lock");
         writeFile(lock, c.contents);
-        Program program(home);
-        const QByteArray pid = QByteArray::number(program.process.processId());
+        ScannerProcess program(home);
+        const QByteArray pid = QByteArray::number(program.pid());
         EXPECT_TRUE(waitUntil([&] { return readFile(lock).startsWith(pid + "\n"); }, 10000))
-            << program.process.readAllStandardError().constData();
+            << program.standardError().constData();
         ASSERT_TRUE(program.terminate());
-        EXPECT_EQ(program.process.exitCode(), 0);
+        EXPECT_EQ(program.exitCode(), 0);
     }
 }
 
@@ -120,10 +87,12 @@ TEST(Program, APreferencesFolderThatCannotBeWrittenIsAClearErrorWithStatusOne) {
     TestHome home;
     // Under a plain file no folder can be made, whoever runs the test.
     writeFile(home.home() + "/plain-file", "");
-    Program program(home, true, home.home() + "/plain-file/config");
-    ASSERT_TRUE(program.process.waitForFinished(10000));
-    EXPECT_EQ(program.process.exitCode(), 1);
-    const QByteArray error = program.process.readAllStandardError();
+    ScannerProcess::Options options;
+    options.preferences = home.home() + "/plain-file/config";
+    ScannerProcess program(home, options);
+    ASSERT_TRUE(program.waitForFinished());
+    EXPECT_EQ(program.exitCode(), 1);
+    const QByteArray error = program.standardError();
     EXPECT_TRUE(error.contains("cannot create the lock file")) << error.constData();
     EXPECT_TRUE(error.contains("plain-file/config/tarq-scanner.lock")) << error.constData();
     EXPECT_FALSE(error.contains("already running"));
@@ -131,10 +100,12 @@ TEST(Program, APreferencesFolderThatCannotBeWrittenIsAClearErrorWithStatusOne) {
 
 TEST(Program, WithoutADisplayItSaysSoInOneLine) {
     TestHome home;
-    Program program(home, false);
-    ASSERT_TRUE(program.process.waitForFinished(10000));
-    EXPECT_NE(program.process.exitCode(), 0);
-    const QByteArray error = program.process.readAllStandardError();
+    ScannerProcess::Options options;
+    options.display = false;
+    ScannerProcess program(home, options);
+    ASSERT_TRUE(program.waitForFinished());
+    EXPECT_NE(program.exitCode(), 0);
+    const QByteArray error = program.standardError();
     EXPECT_TRUE(error.contains("xvfb-run")) << error.constData();
     EXPECT_EQ(error.count('\n'), 1);
 }
@@ -153,7 +124,7 @@ TEST(Program, ScansTheActiveDomainsOfTheDatabaseOnEveryIntervalAndLogsTheOffline
                                    domainRecord("up.one.test")});
     const QStringList active = {"up.one.test", "down.two.test", "short.record.test", "up.one.test"};
 
-    Program program(home);
+    ScannerProcess program(home);
     ASSERT_TRUE(waitUntil([&] { return ping.calls().size() >= 2 * active.size(); }, 15000));
     EXPECT_EQ(ping.domains().mid(0, 2 * active.size()), active + active);
     for (const QStringList& call : ping.calls())

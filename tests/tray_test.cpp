@@ -41,7 +41,11 @@ protected:
         writeDomainDatabase(home.preferencesFile(Libraries::kDatabaseFileName),
                             {domainRecord(domain)});
     }
-    ScannerProcess::Options onDesktop() const { return {desktop.environment(), {}}; }
+    ScannerProcess::Options onDesktop() const {
+        ScannerProcess::Options options;
+        options.desktop = desktop.environment();
+        return options;
+    }
 
     PrivateDesktop desktop;
     TestHome home;

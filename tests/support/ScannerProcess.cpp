@@ -4,14 +4,26 @@
 
 #include "TestHome.h"
 
+namespace {
+// Each program started by a test writes its standard error to a file of its own.
+QString newErrorFile(const TestHome& home) {
+    static int started = 0;
+    return home.home() + QStringLiteral("/scanner-stderr-%1").arg(++started);
+}
+}  // namespace
+
 ScannerProcess::ScannerProcess(const TestHome& home, const Options& options)
-    : errorFile_(home.home() + QStringLiteral("/scanner-stderr")) {
+    : errorFile_(newErrorFile(home)) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.home());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.preferences());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       options.preferences.isEmpty() ? home.preferences() : options.preferences);
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (options.display)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    else
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.insert(options.desktop);
     process_.setProcessEnvironment(environment);
     process_.setStandardOutputFile(QProcess::nullDevice());

@@ -15,11 +15,17 @@ public:
     struct Options {
         // Added to the test's environment (DISPLAY, the bus address, the platform).
         QProcessEnvironment desktop;
+        // False: no display of any kind, not even the offscreen platform.
+        bool display = true;
+        // The preferences folder, when it is not the home's own.
+        QString preferences;
         // Runs in the child between fork and exec; only async-signal-safe calls.
         std::function<void()> inChild;
     };
 
     explicit ScannerProcess(const TestHome& home) : ScannerProcess(home, Options()) {}
+    ScannerProcess(const ScannerProcess&) = delete;
+    ScannerProcess& operator=(const ScannerProcess&) = delete;
     ScannerProcess(const TestHome& home, const Options& options);
     // Kills a program that is still running.
     ~ScannerProcess();
