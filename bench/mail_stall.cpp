@@ -87,12 +87,7 @@ Gaps measure(TimingApplication& app, std::chrono::milliseconds duration) {
 
 // Points the alert mail at the server, with a password that counts (the file is the owner's).
 void configureMail(const TestHome& home, quint16 port) {
-    const QString path = home.preferencesFile(AccountSettings::kFileName);
-    writeFile(path, QStringLiteral("[mail]\nhost=127.0.0.1\nport=%1\nusername=tarq\npassword=pw\n"
-                                   "from=alerts@tarq.test\ntls=off\n")
-                        .arg(port)
-                        .toUtf8());
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeAccountFile(home, TestAccount{port, "tarq", "pw", "127.0.0.1", "alerts@tarq.test"});
 }
 
 void alertFor(tmrScan& scan, const QString& domain) {

@@ -14,13 +14,6 @@
 namespace {
 const QStringList kKnown = {"mail/host", "mail/password", "mail/username", "database/key"};
 
-void writeAccountFile(const TestHome& home, const QByteArray& text, bool ownerOnly = true) {
-    const QString path = home.preferencesFile(AccountSettings::kFileName);
-    writeFile(path, text);
-    QFile::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!ownerOnly) permissions |= QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(path, permissions);
-}
 }  // namespace
 
 TEST(AccountFile, AValueIsTheWholeRestOfItsLine) {

@@ -28,13 +28,8 @@ protected:
     void useMailServer(const SmtpTestServer& server) { useMailServer(server.port()); }
     void useMailServer(quint16 port, const QString& host = "127.0.0.1",
                        const QString& tls = "off") {
-        const QString conf = home.preferencesFile("com.brindlecove.tarqmb.conf");
-        writeFile(conf, QStringLiteral("[mail]\nhost=%2\nport=%1\nusername=alerts\npassword="
-                                       "s3cret\nfrom=noreply@tarq.test\ntls=%3\n")
-                            .arg(port)
-                            .arg(host, tls)
-                            .toUtf8());
-        QFile::setPermissions(conf, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        writeAccountFile(home,
+                         TestAccount{port, "alerts", "s3cret", host, "noreply@tarq.test", tls});
     }
     void setDomains(const QStringList& domains) {
         theTimer->server = QStringList{QString()} + domains;
@@ -125,10 +120,7 @@ TEST_F(Alerts, AMailServerThatFailsLeavesTheScansGoingQuietly) {
         EXPECT_TRUE(server.messages().isEmpty()) << c.name;
     }
     // Nobody listening at all.
-    writeFile(home.preferencesFile("com.brindlecove.tarqmb.conf"),
-              QStringLiteral("[mail]\nhost=127.0.0.1\nport=%1\ntls=off\n")
-                  .arg(closedLoopbackPort())
-                  .toUtf8());
+    writeAccountFile(home, TestAccount{.port = closedLoopbackPort()});
     domainNotified = {QString()};
     ASSERT_TRUE(scanner.scanNow());
     EXPECT_EQ(theTimer->Mode(), platform::Timer::ModeMultiple);

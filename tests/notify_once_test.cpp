@@ -2,6 +2,7 @@
 
 #include "scanner/Libraries.h"
 #include "scanner/tmrScan.h"
+#include "support/SmtpTestServer.h"
 #include "support/TestHome.h"
 
 using namespace Libraries;
@@ -65,8 +66,7 @@ TEST(NotifyOnce, EachOfflineDomainIsMailedOncePerOutage) {
     for (const Case& c : cases) {
         TestHome home;
         // Nothing listens here: the mail fails quietly, which is all the list needs.
-        writeFile(home.preferencesFile("com.brindlecove.tarqmb.conf"),
-                  "[mail]\nhost=127.0.0.1\nport=9\ntls=off\n");
+        writeAccountFile(home, TestAccount{.port = 9});
         tmrScan scan;
         theTimer = &scan;
         sendEmail = c.mailOn;

@@ -57,13 +57,7 @@ SmtpTestServer::Options loginRequired(Mode mode) {
 
 // The sending account, pointing at `port` on 127.0.0.1.
 void useAccount(const TestHome& home, quint16 port) {
-    const QString conf = home.preferencesFile(AccountSettings::kFileName);
-    writeFile(conf, QStringLiteral("[mail]\nhost=127.0.0.1\nport=%1\nusername=%2\npassword=%3\n"
-                                   "from=noreply@tarq.test\ntls=off\n")
-                        .arg(port)
-                        .arg(kUser, kPassword)
-                        .toUtf8());
-    QFile::setPermissions(conf, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeAccountFile(home, TestAccount{port, kUser, kPassword});
 }
 
 // SMS alerts on, "Email Me" on with an address of its own: the test goes to the SMS address only.

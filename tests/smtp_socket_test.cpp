@@ -622,12 +622,8 @@ TEST_F(SmtpSocket, DestroyingASocketMidExchangeIsSafe) {
 TEST_F(SmtpSocket, AlertMailFromDoNotificationsArrives) {
     SmtpTestServer server({Mode::Accept, "tarq", "pw-600", {"PLAIN", "LOGIN"}, {}});
     ASSERT_TRUE(server.isRunning());
-    const QString conf = home.preferencesFile(AccountSettings::kFileName);
-    writeFile(conf, QStringLiteral("[mail]\nhost=127.0.0.1\nport=%1\nusername=tarq\n"
-                                   "password=pw-600\nfrom=alerts@tarq.test\ntls=off\n")
-                        .arg(server.port())
-                        .toUtf8());
-    ASSERT_TRUE(QFile::setPermissions(conf, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    writeAccountFile(home,
+                     TestAccount{server.port(), "tarq", "pw-600", "127.0.0.1", "alerts@tarq.test"});
 
     tmrScan scan;
     scan.downDomains = QStringLiteral("north.example\rsouth.example\r");

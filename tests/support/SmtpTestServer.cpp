@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include "TestHome.h"
+#include "scanner/AccountSettings.h"
 
 namespace {
 QString modeName(SmtpTestServer::Mode mode) {
@@ -144,4 +145,19 @@ quint16 closedLoopbackPort() {
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
+}
+
+QByteArray TestAccount::text() const {
+    QByteArray text = "[mail]\nhost=" + host.toUtf8() + "\nport=" + QByteArray::number(port) + "\n";
+    if (!user.isEmpty()) text += "username=" + user.toUtf8() + "\n";
+    if (!password.isEmpty()) text += "password=" + password.toUtf8() + "\n";
+    return text + "from=" + from.toUtf8() + "\ntls=" + tls.toUtf8() + "\n";
+}
+
+void writeAccountFile(const TestHome& home, const QByteArray& text, bool ownerOnly) {
+    const QString path = home.preferencesFile(AccountSettings::kFileName);
+    writeFile(path, text);
+    QFile::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!ownerOnly) permissions |= QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(path, permissions);
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class TestHome;
+
 // The test SMTP server (smtp_server.py, aiosmtpd) in a child process on a loopback address and
 // a free port (or a given one), for as long as this object lives. What it saw is read back for
 // assertions; every record is written before the server answers, so it is there as soon as the
@@ -78,3 +80,23 @@ quint16 closedLoopbackPort();
 // An address of the loopback range other than 127.0.0.1, chosen at random, so that servers on a
 // fixed port (465) in tests that run at the same time do not meet.
 QString randomLoopbackAddress();
+
+// The sending account the program reads (com.brindlecove.tarqmb.conf), here pointing at a test
+// server on this machine over plain TCP.
+struct TestAccount {
+    quint16 port = 0;
+    QString user;
+    QString password;
+    QString host = QStringLiteral("127.0.0.1");
+    QString from = QStringLiteral("noreply@tarq.test");
+    QString tls = QStringLiteral("off");
+
+    QByteArray text() const;
+};
+
+// Writes the account file of the test's home; readable by its owner alone, so a password in it
+// counts, unless `ownerOnly` is false.
+void writeAccountFile(const TestHome& home, const QByteArray& text, bool ownerOnly = true);
+inline void writeAccountFile(const TestHome& home, const TestAccount& account) {
+    writeAccountFile(home, account.text());
+}
