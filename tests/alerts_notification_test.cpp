@@ -120,7 +120,7 @@ TEST_F(Alerts, AMailServerThatFailsLeavesTheScansGoingQuietly) {
         EXPECT_TRUE(server.messages().isEmpty()) << c.name;
     }
     // Nobody listening at all.
-    writeAccountFile(home, TestAccount{.port = closedLoopbackPort()});
+    writeAccountFile(home, TestAccount::withoutLogin(closedLoopbackPort()));
     domainNotified = {QString()};
     ASSERT_TRUE(scanner.scanNow());
     EXPECT_EQ(theTimer->Mode(), platform::Timer::ModeMultiple);

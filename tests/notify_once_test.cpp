@@ -66,7 +66,7 @@ TEST(NotifyOnce, EachOfflineDomainIsMailedOncePerOutage) {
     for (const Case& c : cases) {
         TestHome home;
         // Nothing listens here: the mail fails quietly, which is all the list needs.
-        writeAccountFile(home, TestAccount{.port = 9});
+        writeAccountFile(home, TestAccount::withoutLogin(9));
         tmrScan scan;
         theTimer = &scan;
         sendEmail = c.mailOn;

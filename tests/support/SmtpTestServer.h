@@ -91,6 +91,11 @@ struct TestAccount {
     QString from = QStringLiteral("noreply@tarq.test");
     QString tls = QStringLiteral("off");
 
+    static TestAccount withoutLogin(quint16 port) {
+        TestAccount account;
+        account.port = port;
+        return account;
+    }
     QByteArray text() const;
 };
 
