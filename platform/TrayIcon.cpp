@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include "platform/StatusNotifierHostWatcher.h"
@@ -69,6 +70,20 @@ void TrayIcon::setEntries(const std::vector<Entry>& entries) {
         action->setText(QString(entries[i].title).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setEnabled(entries[i].enabled);
     }
+    if (menu_->isVisible()) keepMenuOnScreen();
+}
+
+// An open menu grows with a longer entry to the right or downwards; near the screen's edge it
+// then moves back, so every entry stays whole in view.
+void TrayIcon::keepMenuOnScreen() {
+    menu_->adjustSize();
+    const QScreen* screen = menu_->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    QRect frame = menu_->geometry();
+    if (frame.right() > area.right()) frame.moveRight(area.right());
+    if (frame.bottom() > area.bottom()) frame.moveBottom(area.bottom());
+    if (frame.topLeft() != menu_->pos()) menu_->move(frame.topLeft());
 }
 
 void TrayIcon::setVisible(bool visible) {

@@ -50,6 +50,7 @@ public:
 private:
     void update();
     void makeNativeIcon();
+    void keepMenuOnScreen();
 
     std::function<void(int)> chosen_;
     std::unique_ptr<QMenu> menu_;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMenu>
+#include <QScreen>
 
 #include "platform/StatusItem.h"
 #include "platform/TrayIcon.h"
@@ -128,6 +129,23 @@ TEST(StatusMenu, TheTrayShowsOneMenuUpdatedInPlaceThatStaysOpen) {
                                   "Show Log" + E, "-", "Preferences" + E, "-", "Quit"}));
     // The offscreen platform has no tray: no native icon is ever made, and nothing is printed.
     EXPECT_EQ(tray.nativeIcon(), nullptr);
+}
+
+TEST(StatusMenu, AnOpenMenuThatGrowsAtTheScreensEdgeStaysWholeInView) {
+    TestHome home;
+    buildStatusItem(StatusForm::Scanning, 1, std::nullopt);
+    QMenu* menu = platform::StatusBar::SystemStatusBar().tray().menu();
+    const QRect screen = menu->screen()->availableGeometry();
+    // Opened against the right edge, as a tray at the top right opens it.
+    menu->popup(QPoint(screen.right() - menu->sizeHint().width() + 1, screen.top()));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    ASSERT_EQ(menu->geometry().right(), screen.right());
+    const int narrow = menu->width();
+
+    buildStatusItem(StatusForm::Scanning, 123456789, std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_GT(menu->width(), narrow);
+    EXPECT_TRUE(screen.contains(menu->geometry())) << menu->geometry().x() << " " << menu->width();
 }
 
 TEST(StatusMenu, AChoiceInTheTrayMenuReachesTheItemThatIsCurrent) {
