@@ -39,4 +39,11 @@ platform::FolderItem dataFile(const QString& name) {
     return preferences.Child(name);
 }
 
+bool moveAside(const platform::FolderItem& file, const QString& asideName) {
+    if (file.Rename(asideName)) return true;
+    for (int n = 1; n <= 99; ++n)
+        if (file.Rename(asideName + QLatin1Char('.') + QString::number(n))) return true;
+    return false;
+}
+
 }  // namespace Libraries

@@ -61,6 +61,9 @@ inline const QString kDisplacedLogFileName = QStringLiteral("com.brindlecove.tar
 // ~/Dropbox/Tarnquill Library when the marker file exists in the preferences folder, else the
 // preferences folder. Evaluated anew at every call.
 platform::FolderItem dataFile(const QString& name);
+// Moves a file out of the way within its folder, under `asideName`, or `asideName.N` for the
+// first N from 1 to 99 that is free; never overwrites anything. False when it stayed.
+bool moveAside(const platform::FolderItem& file, const QString& asideName);
 
 // The status item's three forms.
 enum class StatusForm { Idle, Scanning, Alert };

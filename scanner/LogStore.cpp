@@ -16,13 +16,8 @@ platform::FolderItem logFile() {
     return platform::SpecialFolder::Preferences().Child(kLogFileName);
 }
 
-// Moves the old log file out of the way under the displaced name, or a numbered name beside it
-// when that one is taken. Never overwrites anything.
 void displaceOldLog(const platform::FolderItem& log) {
-    if (!log.Exists()) return;
-    if (log.Rename(kDisplacedLogFileName)) return;
-    for (int n = 1; n <= 99; ++n)
-        if (log.Rename(kDisplacedLogFileName + QLatin1Char('.') + QString::number(n))) return;
+    if (log.Exists()) moveAside(log, kDisplacedLogFileName);
 }
 
 // The whole of theLog and one line ending in place of the file. False when any write failed (a

@@ -9,17 +9,6 @@
 
 namespace Libraries {
 
-namespace {
-// Moves a settings file that cannot be read out of the way, under a name of its own (numbered
-// when that is taken), so that the settings written at quit do not destroy what it holds.
-void keepAside(const platform::FolderItem& file) {
-    const QString aside = kSettingsFileName + QStringLiteral(".unreadable");
-    if (file.Rename(aside)) return;
-    for (int n = 1; n <= 99; ++n)
-        if (file.Rename(aside + QLatin1Char('.') + QString::number(n))) return;
-}
-}  // namespace
-
 void readPrefs() {
     const platform::FolderItem file = dataFile(kSettingsFileName);
     if (!file.Exists()) {
@@ -33,7 +22,8 @@ void readPrefs() {
     // A file that exists but cannot be read leaves the initial values; it is not a first run.
     auto stream = file.OpenAsBinaryFile();
     if (!stream) {
-        keepAside(file);
+        // Kept aside, so that the settings written at quit do not destroy what it holds.
+        moveAside(file, kSettingsFileName + QStringLiteral(".unreadable"));
         return;
     }
     askOnQuit = stream->ReadBoolean();
