@@ -167,10 +167,7 @@ TEST(AccountSettings, APasswordWithCommaAndSemicolonReachesTheServerWhole) {
     options.password = "abc,def;x";
     SmtpTestServer server(options);
     ASSERT_TRUE(server.isRunning());
-    writeAccountFile(home, QStringLiteral("[mail]\nhost=127.0.0.1\nport=%1\nusername=alerts\n"
-                                          "password=abc,def;x\ntls=off\n")
-                               .arg(server.port())
-                               .toUtf8());
+    writeAccountFile(home, TestAccount{server.port(), "alerts", "abc,def;x"});
     tmrScan scan;
     scan.downDomains = QStringLiteral("down.example.test\r");
     Libraries::theTimer = &scan;
