@@ -13,7 +13,8 @@ mkdir -p "$home/config" "$home/bin"
 # askOnQuit off, a 2 s interval shown in seconds, sounds off, no mail.
 printf '\x00\x40\x9f\x40\x00\x00\x00\x00\x00\x07Seconds\x00\x00\x00\x00\x00\x00' \
   > "$home/config/com.brindlecove.tarqmb.dat"
-"$build/bench/make_domain_database" "$home/config/com.brindlecove.tarq.db" 127.0.0.1 "$count"
+XDG_CONFIG_HOME="$home/config" "$build/sample_database" $(yes 127.0.0.1 | head -n "$count") \
+  >/dev/null
 
 cat > "$home/bin/ping" <<WRAP
 #!/bin/bash

@@ -40,7 +40,7 @@ interval_hex=$(python3 -c "import struct,sys; print(struct.pack('>d', float(sys.
 } > "$home/config/com.brindlecove.tarqmb.dat"
 domain=up.soak.test
 [ "$mode" = entry ] && domain=down.soak.test
-"$build/bench/make_domain_database" "$home/config/com.brindlecove.tarq.db" "$domain" 1
+XDG_CONFIG_HOME="$home/config" "$build/sample_database" "$domain" >/dev/null
 
 # One line per ping, so the scans can be counted.
 cat > "$home/bin/ping" <<'PING'
