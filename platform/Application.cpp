@@ -35,11 +35,12 @@ Application::Application() {
 }
 
 Application::~Application() {
-    if (handlersInstalled_) {
+    // The handlers were installed together with the notifier.
+    if (signalNotifier_) {
         sigaction(SIGTERM, &previousTerm_, nullptr);
         sigaction(SIGINT, &previousInt_, nullptr);
+        signalNotifier_.reset();
     }
-    signalNotifier_.reset();
     if (current_ == this) current_ = nullptr;
 }
 
@@ -75,9 +76,8 @@ void Application::close() {
 }
 
 Application::InstanceLock Application::takeInstanceLock(const QString& folder) {
-    lockFileName_ =
-        folder + QLatin1Char('/') + QGuiApplication::desktopFileName() + QStringLiteral(".lock");
-    lock_ = std::make_unique<QLockFile>(lockFileName_);
+    lock_ = std::make_unique<QLockFile>(
+        folder + QLatin1Char('/') + QGuiApplication::desktopFileName() + QStringLiteral(".lock"));
     // Only a lock whose process has ended counts as stale, however old it is.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) return InstanceLock::Taken;
@@ -93,7 +93,7 @@ Application::InstanceLock Application::takeInstanceLock(const QString& folder) {
 }
 
 QString Application::lockFileName() const {
-    return lockFileName_;
+    return lock_ ? lock_->fileName() : QString();
 }
 
 void Application::setFrontmost() {
@@ -120,7 +120,6 @@ void Application::installSignalHandlers() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, &previousTerm_);
     sigaction(SIGINT, &action, &previousInt_);
-    handlersInstalled_ = true;
 }
 
 void Application::onSignal() {

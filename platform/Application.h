@@ -51,11 +51,9 @@ private:
     bool asking_ = false;
     bool closed_ = false;
     std::unique_ptr<QLockFile> lock_;
-    QString lockFileName_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;
     struct sigaction previousTerm_ = {};
     struct sigaction previousInt_ = {};
-    bool handlersInstalled_ = false;
 };
 
 // Brings the program in front of other applications, once there is an application object.
