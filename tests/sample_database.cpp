@@ -1,12 +1,9 @@
 // Writes a domain database of the given domains, all active and under the default key, into the
 // preferences folder: something for the scanner to scan without the Tarnquill application.
 // Never replaces a database that is there.
-#include <unistd.h>
 #include <QCoreApplication>
-#include <QTemporaryFile>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 
 #include "platform/SpecialFolder.h"
 #include "scanner/Libraries.h"
@@ -31,27 +28,25 @@ int main(int argc, char** argv) {
     }
 
     const platform::FolderItem folder = platform::SpecialFolder::Preferences();
-    const QString target =
-        QString::fromStdString(folder.Child(Libraries::kDatabaseFileName).path().string());
-    // Written whole under a temporary name, then linked to its name, which fails when a file
-    // of that name exists: the database appears complete or not at all, and replaces nothing.
-    QTemporaryFile file(QString::fromStdString(folder.path().string()) +
-                        QStringLiteral("/.sample-database-XXXXXX"));
-    const QByteArray bytes = domainDatabaseBytes(records);
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush() ||
-        ::fsync(file.handle()) != 0) {
-        std::fprintf(stderr, "sample-database: cannot write in %s: %s\n", folder.path().c_str(),
-                     qPrintable(file.errorString()));
+    const platform::FolderItem database = folder.Child(Libraries::kDatabaseFileName);
+    const QString target = QString::fromStdString(database.path().string());
+    // Written whole under a name of its own, then renamed to its name, which never replaces a
+    // file there: the database appears complete or not at all.
+    const platform::FolderItem draft =
+        folder.Child(QStringLiteral(".sample-database-%1").arg(QCoreApplication::applicationPid()));
+    if (!draft.ReplaceWithBytes(domainDatabaseBytes(records))) {
+        std::fprintf(stderr, "sample-database: cannot write in %s\n", folder.path().c_str());
         return 1;
     }
-    if (::link(QFile::encodeName(file.fileName()).constData(),
-               QFile::encodeName(target).constData()) != 0) {
-        if (errno == EEXIST)
+    if (!draft.Rename(Libraries::kDatabaseFileName)) {
+        const bool there = database.Exists();
+        std::error_code ignored;
+        std::filesystem::remove(draft.path(), ignored);
+        if (there)
             std::fprintf(stderr, "sample-database: %s is already there; it was left as it is\n",
                          qPrintable(target));
         else
-            std::fprintf(stderr, "sample-database: cannot write %s: %s\n", qPrintable(target),
-                         std::strerror(errno));
+            std::fprintf(stderr, "sample-database: cannot write %s\n", qPrintable(target));
         return 1;
     }
     std::printf("Wrote %lld domain(s) to %s\n", static_cast<long long>(records.size()),
