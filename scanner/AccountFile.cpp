@@ -30,8 +30,8 @@ AccountFile::AccountFile(const QByteArray& text, const QStringList& knownSetting
         const QString key = line.left(equals).trimmed();
         const QString setting = section + QLatin1Char('/') + key;
         if (section.isEmpty() || !knownSettings.contains(setting)) {
-            problems_.append(where +
-                             QStringLiteral("unknown setting %1 in [%2]").arg(key, section));
+            // Not named: a password pasted on a line of its own may hold "=" (base64 does).
+            problems_.append(where + QStringLiteral("unknown setting in [%1]").arg(section));
             continue;
         }
         entries_.insert(setting, {line.mid(equals + 1).trimmed(), number});

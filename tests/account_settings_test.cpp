@@ -65,8 +65,8 @@ TEST(AccountFile, SectionsDecideWhereASettingBelongs) {
     EXPECT_EQ(file.lineOf("mail/host"), 9);
     EXPECT_EQ(file.value("database/key"), "K");
     EXPECT_EQ(file.problems(),
-              QStringList({"line 1: unknown setting host in []", "line 4: unknown section [other]",
-                           "line 5: unknown setting host in [other]"}));
+              QStringList({"line 1: unknown setting in []", "line 4: unknown section [other]",
+                           "line 5: unknown setting in [other]"}));
 }
 
 TEST(AccountSettings, TakesEveryValueWholeAndSaysOnceWhatItCouldNotUse) {
@@ -81,6 +81,7 @@ TEST(AccountSettings, TakesEveryValueWholeAndSaysOnceWhatItCouldNotUse) {
                      "tls=sometimes\n"
                      "paswort=secret-typo\n"
                      "just-a-password-pasted\n"
+                     "c29tZXRpbWVz=\n"
                      "[database]\n"
                      "key=ZX81ZX81ZX81ZX81\n");
     StderrCapture capture(home.home() + "/stderr");
@@ -94,14 +95,16 @@ TEST(AccountSettings, TakesEveryValueWholeAndSaysOnceWhatItCouldNotUse) {
         EXPECT_EQ(AccountSettings::databaseKey(), "ZX81ZX81ZX81ZX81");
     }
     const QList<QByteArray> lines = capture.finish().trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines[0].contains("line 8: unknown setting paswort in [mail]"));
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains("line 8: unknown setting in [mail]"));
     EXPECT_TRUE(lines[1].contains("line 9: neither"));
-    EXPECT_TRUE(lines[2].contains("line 7: tls must be auto, required or off"));
+    EXPECT_TRUE(lines[2].contains("line 10: unknown setting in [mail]"));
+    EXPECT_TRUE(lines[3].contains("line 7: tls must be auto, required or off"));
     for (const QByteArray& line : lines) {
         EXPECT_TRUE(line.startsWith("tarq-scanner: ")) << line.constData();
         EXPECT_TRUE(line.contains(AccountSettings::kFileName.toUtf8())) << line.constData();
-        for (const char* secret : {"secret-typo", "just-a-password", "sometimes"})
+        for (const char* secret :
+             {"paswort", "secret-typo", "just-a-password", "sometimes", "c29tZXRpbWVz"})
             EXPECT_FALSE(line.contains(secret)) << line.constData();
     }
 }
