@@ -180,6 +180,29 @@ TEST_F(TestSms, OneMessageToTheSmsAddressAloneWhileTheSheetHoldsTheWindow) {
     EXPECT_EQ(server.logins().first().login, kUser);
 }
 
+TEST_F(TestSms, TheWindowManagerCannotTakeTheSheetAwayWhileTheMessageGoesOut) {
+    SmtpTestServer::Options options = loginRequired(Mode::Accept);
+    options.holdReplyMs = 1500;
+    SmtpTestServer server(options);
+    ASSERT_TRUE(server.isRunning());
+    winPrefs& window = readyToSend(server.port());
+
+    clickSendTest(window);
+    ASSERT_TRUE(waitUntil([&] { return server.dataReceived() == 1; }));
+    sheet()->windowHandle()->close();
+    EXPECT_TRUE(sheetIsUp());
+    EXPECT_FALSE(windowTakesInput(window));
+    // So "Send Test" cannot be clicked again for a second message meanwhile.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      centreInWindow(window.btnSendTestMSG()));
+
+    ASSERT_TRUE(waitUntil([&] { return window.lblTextCharges()->text() == kSentNotice; }));
+    EXPECT_EQ(sheet(), nullptr);
+    // No second message waits behind the first.
+    EXPECT_FALSE(window.sendTestMail()->IsSending());
+    EXPECT_EQ(server.messages().size(), 1);
+}
+
 TEST_F(TestSms, TwoTestsInARowEachUnderItsOwnSheetAndTheAccountReadAtEachClick) {
     SmtpTestServer first(loginRequired(Mode::Accept));
     SmtpTestServer second(loginRequired(Mode::Accept));
