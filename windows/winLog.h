@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QString>
 #include <memory>
 
@@ -45,7 +46,7 @@ protected:
 
 private:
     void CreateControls0();
-    void setLinkColour(const QColor& colour);
+    void setLinkColour(QRgb colour);
 
     QPlainTextEdit* fldLog_ = nullptr;
     QLabel* StaticText1_ = nullptr;
