@@ -88,6 +88,10 @@ void winLog::CreateControls0() {
     fldLog_->setTabChangesFocus(true);
     logView_ = std::make_unique<LogView>(fldLog_);
     logView_->showText(kNoLogData);
+    platform::ConnectKeyDown(fldLog_, [this](const QString& key) { return fldLog_KeyDown(key); });
+    platform::MouseHandlers click;
+    click.down = [this](int x, int y) { return fldLog_MouseDown(x, y); };
+    platform::ConnectMouse(fldLog_->viewport(), click);
 
     StaticText1_ = new QLabel(this);
     StaticText1_->setObjectName(QStringLiteral("StaticText1"));
@@ -96,10 +100,6 @@ void winLog::CreateControls0() {
                                kLinkColour, Qt::AlignLeft);
     StaticText1_->setAutoFillBackground(true);
 
-    platform::ConnectKeyDown(fldLog_, [this](const QString& key) { return fldLog_KeyDown(key); });
-    platform::MouseHandlers click;
-    click.down = [this](int x, int y) { return fldLog_MouseDown(x, y); };
-    platform::ConnectMouse(fldLog_->viewport(), click);
     platform::ConnectMouse(StaticText1_,
                            {.down = [this](int x, int y) { return StaticText1_MouseDown(x, y); },
                             .up = [this](int x, int y) { StaticText1_MouseUp(x, y); },

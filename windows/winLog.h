@@ -17,7 +17,6 @@ public:
     // The implicit instance: the open Log window, or a new one, built and shown.
     static winLog& instance();
 
-    winLog();
     ~winLog() override;
 
     QPlainTextEdit* fldLog() const { return fldLog_; }
@@ -45,6 +44,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend winLog& platform::ImplicitInstance<winLog>();
+    winLog();
+
     void CreateControls0();
     void setLinkColour(QRgb colour);
 
