@@ -21,8 +21,6 @@ Window::Window(QWidget* parent) : QWidget(parent, Qt::Window) {}
 Window::~Window() = default;
 
 void Window::Build() {
-    if (built_) return;
-    built_ = true;
     Layout();
     CreateControls();
     auto& windows = openWindows();

@@ -49,7 +49,6 @@ private:
 
     void Build();
 
-    bool built_ = false;
     bool closed_ = false;
     bool visibleWhenBuilt_ = true;
 };
