@@ -55,6 +55,13 @@ SmtpTestServer::Options loginRequired(Mode mode) {
     return options;
 }
 
+// A server that takes the message and holds its answer for a while, as a slow one does.
+SmtpTestServer::Options slowToAnswer() {
+    SmtpTestServer::Options options = loginRequired(Mode::Accept);
+    options.holdReplyMs = 1500;
+    return options;
+}
+
 // The sending account, pointing at `port` on 127.0.0.1.
 void useAccount(const TestHome& home, quint16 port) {
     writeAccountFile(home, TestAccount{port, kUser, kPassword});
@@ -139,9 +146,7 @@ protected:
 }  // namespace
 
 TEST_F(TestSms, OneMessageToTheSmsAddressAloneWhileTheSheetHoldsTheWindow) {
-    SmtpTestServer::Options options = loginRequired(Mode::Accept);
-    options.holdReplyMs = 1500;
-    SmtpTestServer server(options);
+    SmtpTestServer server(slowToAnswer());
     ASSERT_TRUE(server.isRunning());
     winPrefs& window = readyToSend(server.port());
 
@@ -181,9 +186,7 @@ TEST_F(TestSms, OneMessageToTheSmsAddressAloneWhileTheSheetHoldsTheWindow) {
 }
 
 TEST_F(TestSms, TheWindowManagerCannotTakeTheSheetAwayWhileTheMessageGoesOut) {
-    SmtpTestServer::Options options = loginRequired(Mode::Accept);
-    options.holdReplyMs = 1500;
-    SmtpTestServer server(options);
+    SmtpTestServer server(slowToAnswer());
     ASSERT_TRUE(server.isRunning());
     winPrefs& window = readyToSend(server.port());
 
