@@ -5,10 +5,6 @@
 
 namespace platform {
 
-QString Clipboard::Text() const {
-    return QGuiApplication::clipboard()->text();
-}
-
 void Clipboard::setText(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
 }

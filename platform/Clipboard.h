@@ -7,7 +7,6 @@ namespace platform {
 // The desktop's clipboard, as plain text.
 class Clipboard {
 public:
-    QString Text() const;
     void setText(const QString& text);
 };
 

@@ -26,7 +26,6 @@ const MessageDialogButton& MessageDialog::ShowModalWithin(QWidget& parent) {
 }
 
 const MessageDialogButton& MessageDialog::run(QMessageBox* box) {
-    box->setWindowTitle(Title);
     box->setText(Message);
     box->setInformativeText(Explanation);
     box->setIcon(QMessageBox::NoIcon);

@@ -17,7 +17,6 @@ struct MessageDialogButton {
 // A modal alert with a message, an explanation and up to three buttons.
 class MessageDialog {
 public:
-    QString Title;
     QString Message;
     QString Explanation;
     MessageDialogButton ActionButton{QStringLiteral("OK"), true};  // the default button

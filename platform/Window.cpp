@@ -21,8 +21,6 @@ Window::Window(QWidget* parent) : QWidget(parent, Qt::Window) {}
 Window::~Window() = default;
 
 void Window::Build() {
-    if (built_) return;
-    built_ = true;
     Layout();
     CreateControls();
     auto& windows = openWindows();
@@ -54,22 +52,22 @@ void Window::ShowWithin(Window& parent) {
 
 void Window::Close() {
     if (closed_) return;
-    // A window that was never shown gets no close event from the toolkit; close it here then.
-    if (isVisible()) QWidget::close();
-    finishClosing();
-}
-
-void Window::closeEvent(QCloseEvent* event) {
-    event->accept();
-    finishClosing();
-}
-
-void Window::finishClosing() {
-    if (closed_) return;
     closed_ = true;
     Event_Close();
     hide();
     deleteLater();
+}
+
+// Closes from outside the program: the title bar's button, the window manager's keys.
+void Window::closeEvent(QCloseEvent* event) {
+    // A sheet goes only when its program closes it: were the window manager to take it away, its
+    // parent would take input again while the task the sheet stands for is still under way.
+    if (parentWidget()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Close();
 }
 
 void Window::CloseAll() {

@@ -15,7 +15,8 @@ public:
     // Shows the window and brings it forward.
     void Show();
     // Shows the window attached to `parent` as a sheet: centred at the top of the parent's
-    // content, the parent taking no clicks or keys while it is up.
+    // content, the parent taking no clicks or keys while it is up. Only Close takes it away, not
+    // the window manager.
     void ShowWithin(Window& parent);
     // Closes the window: Close is raised and the window is let go. Nothing when already closed.
     void Close();
@@ -47,9 +48,7 @@ private:
     friend W& ImplicitInstance();
 
     void Build();
-    void finishClosing();
 
-    bool built_ = false;
     bool closed_ = false;
     bool visibleWhenBuilt_ = true;
 };

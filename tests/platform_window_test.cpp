@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 #include "platform/Application.h"
 #include "platform/KeyDown.h"
@@ -71,6 +72,7 @@ TEST(Window, ClosingRaisesCloseOnceThenLetsTheWindowGo) {
     } cases[] = {
         {"by code", [](RecordingWindow& w) { w.Close(); }},
         {"by the user", [](RecordingWindow& w) { static_cast<QWidget&>(w).close(); }},
+        {"by the window manager", [](RecordingWindow& w) { w.windowHandle()->close(); }},
         {"twice",
          [](RecordingWindow& w) {
              w.Close();
@@ -127,6 +129,22 @@ TEST(Window, ASheetBlocksOnlyItsParentAndGoesWithIt) {
     EXPECT_TRUE(pointer.isNull());
     EXPECT_EQ(platform::OpenWindow<Sheet>(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(Window, TheWindowManagerCannotTakeASheetAwayButTheProgramCan) {
+    RecordingWindow& parent = platform::ImplicitInstance<RecordingWindow>();
+    Sheet& sheet = platform::ImplicitInstance<Sheet>();
+    sheet.ShowWithin(parent);
+
+    EXPECT_FALSE(sheet.windowHandle()->close());
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(platform::OpenWindow<Sheet>(), &sheet);
+    EXPECT_EQ(QApplication::activeModalWidget(), &sheet);
+
+    sheet.Close();
+    EXPECT_EQ(platform::OpenWindow<Sheet>(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    parent.Close();
 }
 
 TEST(Window, QuittingClosesOpenWindowsBeforeTheApplicationsClose) {

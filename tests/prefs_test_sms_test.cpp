@@ -55,6 +55,13 @@ SmtpTestServer::Options loginRequired(Mode mode) {
     return options;
 }
 
+// A server that takes the message and holds its answer for a while, as a slow one does.
+SmtpTestServer::Options slowToAnswer() {
+    SmtpTestServer::Options options = loginRequired(Mode::Accept);
+    options.holdReplyMs = 1500;
+    return options;
+}
+
 // The sending account, pointing at `port` on 127.0.0.1.
 void useAccount(const TestHome& home, quint16 port) {
     writeAccountFile(home, TestAccount{port, kUser, kPassword});
@@ -139,9 +146,7 @@ protected:
 }  // namespace
 
 TEST_F(TestSms, OneMessageToTheSmsAddressAloneWhileTheSheetHoldsTheWindow) {
-    SmtpTestServer::Options options = loginRequired(Mode::Accept);
-    options.holdReplyMs = 1500;
-    SmtpTestServer server(options);
+    SmtpTestServer server(slowToAnswer());
     ASSERT_TRUE(server.isRunning());
     winPrefs& window = readyToSend(server.port());
 
@@ -178,6 +183,27 @@ TEST_F(TestSms, OneMessageToTheSmsAddressAloneWhileTheSheetHoldsTheWindow) {
     ASSERT_EQ(server.logins().size(), 1);
     EXPECT_TRUE(server.logins().first().accepted);
     EXPECT_EQ(server.logins().first().login, kUser);
+}
+
+TEST_F(TestSms, TheWindowManagerCannotTakeTheSheetAwayWhileTheMessageGoesOut) {
+    SmtpTestServer server(slowToAnswer());
+    ASSERT_TRUE(server.isRunning());
+    winPrefs& window = readyToSend(server.port());
+
+    clickSendTest(window);
+    ASSERT_TRUE(waitUntil([&] { return server.dataReceived() == 1; }));
+    sheet()->windowHandle()->close();
+    EXPECT_TRUE(sheetIsUp());
+    EXPECT_FALSE(windowTakesInput(window));
+    // So "Send Test" cannot be clicked again for a second message meanwhile.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      centreInWindow(window.btnSendTestMSG()));
+
+    ASSERT_TRUE(waitUntil([&] { return window.lblTextCharges()->text() == kSentNotice; }));
+    EXPECT_EQ(sheet(), nullptr);
+    // No second message waits behind the first.
+    EXPECT_FALSE(window.sendTestMail()->IsSending());
+    EXPECT_EQ(server.messages().size(), 1);
 }
 
 TEST_F(TestSms, TwoTestsInARowEachUnderItsOwnSheetAndTheAccountReadAtEachClick) {

@@ -14,12 +14,13 @@
 #include "platform/MouseEvents.h"
 #include "platform/SpecialFolder.h"
 #include "scanner/Libraries.h"
+#include "windows/DesignSettings.h"
 #include "windows/LogView.h"
 
 namespace {
 const QColor kPanelColour(0x2D, 0x2D, 0x2D);
-const QColor kLinkColour(0xDA, 0x50, 0x50);
-const QColor kLinkPressedColour(0xFF, 0xFF, 0xFF);
+constexpr QRgb kLinkColour = 0xDA5050;
+constexpr QRgb kLinkPressedColour = 0xFFFFFF;
 const QString kNoLogData = QStringLiteral("No log data yet.");
 // The dark panel lets the desktop show through a little where a compositor draws the windows;
 // without one the window is simply opaque.
@@ -87,20 +88,18 @@ void winLog::CreateControls0() {
     fldLog_->setTabChangesFocus(true);
     logView_ = std::make_unique<LogView>(fldLog_);
     logView_->showText(kNoLogData);
-
-    StaticText1_ = new QLabel(QStringLiteral("Clear Log"), this);
-    StaticText1_->setObjectName(QStringLiteral("StaticText1"));
-    StaticText1_->setGeometry(12, 351, 65, 20);
-    StaticText1_->setFont(platform::SystemFont());
-    StaticText1_->setAutoFillBackground(true);
-    StaticText1_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    StaticText1_->setTextFormat(Qt::PlainText);
-    setLinkColour(kLinkColour);
-
     platform::ConnectKeyDown(fldLog_, [this](const QString& key) { return fldLog_KeyDown(key); });
     platform::MouseHandlers click;
     click.down = [this](int x, int y) { return fldLog_MouseDown(x, y); };
     platform::ConnectMouse(fldLog_->viewport(), click);
+
+    StaticText1_ = new QLabel(this);
+    StaticText1_->setObjectName(QStringLiteral("StaticText1"));
+    StaticText1_->setGeometry(12, 351, 65, 20);
+    DesignSettings::applyLabel(StaticText1_, QStringLiteral("Clear Log"), platform::SystemFont(),
+                               kLinkColour, Qt::AlignLeft);
+    StaticText1_->setAutoFillBackground(true);
+
     platform::ConnectMouse(StaticText1_,
                            {.down = [this](int x, int y) { return StaticText1_MouseDown(x, y); },
                             .up = [this](int x, int y) { StaticText1_MouseUp(x, y); },
@@ -202,8 +201,6 @@ void winLog::clearLog() {
     fldLog_->viewport()->update();
 }
 
-void winLog::setLinkColour(const QColor& colour) {
-    QPalette link = StaticText1_->palette();
-    link.setColor(QPalette::WindowText, colour);
-    StaticText1_->setPalette(link);
+void winLog::setLinkColour(QRgb colour) {
+    DesignSettings::setColour(StaticText1_, QPalette::WindowText, colour);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QString>
 #include <memory>
 
@@ -16,7 +17,6 @@ public:
     // The implicit instance: the open Log window, or a new one, built and shown.
     static winLog& instance();
 
-    winLog();
     ~winLog() override;
 
     QPlainTextEdit* fldLog() const { return fldLog_; }
@@ -44,8 +44,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend winLog& platform::ImplicitInstance<winLog>();
+    winLog();
+
     void CreateControls0();
-    void setLinkColour(const QColor& colour);
+    void setLinkColour(QRgb colour);
 
     QPlainTextEdit* fldLog_ = nullptr;
     QLabel* StaticText1_ = nullptr;

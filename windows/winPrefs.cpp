@@ -21,6 +21,7 @@
 #include "scanner/Libraries.h"
 #include "scanner/tmrScan.h"
 #include "windows/Carriers.h"
+#include "windows/DesignSettings.h"
 #include "windows/sendTestMail.h"
 #include "windows/winSending.h"
 
@@ -33,32 +34,11 @@ QString withoutPassword(QString text, const QString& password) {
     return text;
 }
 
-// Colours are set for the active and inactive looks only: a disabled control keeps the toolkit's
-// dimmed one.
-void setColour(QWidget* control, QPalette::ColorRole role, QRgb colour) {
-    QPalette palette = control->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, role, colour);
-    control->setPalette(palette);
-}
-
-// Labels paint no background of their own: inside the group box one would show a patch of window
-// colour on the box's shading.
-void designLabel(QLabel* label, const QString& text, const QFont& font, QRgb colour,
-                 Qt::Alignment alignment) {
-    label->setFont(font);
-    label->setText(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    setColour(label, QPalette::WindowText, colour);
-}
-
 void designTextField(QLineEdit* field, const QString& text) {
     field->setFont(platform::SystemFont());
     field->setFrame(true);
-    setColour(field, QPalette::Text, 0x000000);
-    setColour(field, QPalette::Base, 0xFFFFFF);
+    DesignSettings::setColour(field, QPalette::Text, 0x000000);
+    DesignSettings::setColour(field, QPalette::Base, 0xFFFFFF);
     field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // No length limit: the toolkit's default would cut pasted text at 32767 characters.
     field->setMaxLength(std::numeric_limits<int>::max());
@@ -119,12 +99,15 @@ Control* winPrefs::make(QWidget* parent, const char* name, QRect frame, int tabI
 // Each control is made, named, given its design settings, and only then connected, so applying
 // the design values reaches no handler.
 void winPrefs::CreateControls0() {
+    // The labels paint no background of their own: inside the group box one would show a patch
+    // of window colour on the box's shading.
     const QFont system = platform::SystemFont();
     const QFont smallSystem = platform::SmallSystemFont();
     const QRgb black = 0x000000;
 
     StaticText1_ = make<QLabel>(this, "StaticText1", {26, 75, 133, 20}, 3);
-    designLabel(StaticText1_, QStringLiteral("Scan Domains Every"), system, black, Qt::AlignLeft);
+    DesignSettings::applyLabel(StaticText1_, QStringLiteral("Scan Domains Every"), system, black,
+                               Qt::AlignLeft);
 
     fldScanInterval_ = make<QLineEdit>(this, "fldScanInterval", {161, 75, 53, 22}, 4);
     designTextField(fldScanInterval_, QStringLiteral("30"));
@@ -191,7 +174,8 @@ void winPrefs::CreateControls0() {
     });
 
     StaticText2_ = make<QLabel>(grpNotify_, "StaticText2", {64, 184, 42, 20}, 4);
-    designLabel(StaticText2_, QStringLiteral("Cell #"), system, black, Qt::AlignLeft);
+    DesignSettings::applyLabel(StaticText2_, QStringLiteral("Cell #"), system, black,
+                               Qt::AlignLeft);
 
     // Inside the group box's frame, but a child of the window.
     btnSendTestMSG_ = make<QPushButton>(this, "btnSendTestMSG", {268, 184, 105, 20}, 10);
@@ -221,8 +205,9 @@ void winPrefs::CreateControls0() {
             [this](const QString& description) { sendTestMail_Error(sendTestMail_, description); });
 
     lblTextCharges_ = make<QLabel>(this, "lblTextCharges", {26, 219, 357, 20}, 9);
-    designLabel(lblTextCharges_, QStringLiteral("Text charges may apply, check with your carrier."),
-                smallSystem, 0x931315, Qt::AlignHCenter);
+    DesignSettings::applyLabel(lblTextCharges_,
+                               QStringLiteral("Text charges may apply, check with your carrier."),
+                               smallSystem, 0x931315, Qt::AlignHCenter);
     lblTextCharges_->setVisible(false);
 
     btnSounds_ = make<platform::CheckBox>(this, "btnSounds", {314, 100, 69, 20}, 7);
@@ -238,8 +223,8 @@ void winPrefs::CreateControls0() {
     Separator1_->setFrameShadow(QFrame::Sunken);
 
     StaticText3_ = make<QLabel>(this, "StaticText3", {26, 100, 133, 20}, 6);
-    designLabel(StaticText3_, QStringLiteral("Notification Settings"), system, black,
-                Qt::AlignLeft);
+    DesignSettings::applyLabel(StaticText3_, QStringLiteral("Notification Settings"), system, black,
+                               Qt::AlignLeft);
 
     btnlogEverything_ = make<platform::CheckBox>(this, "btnlogEverything", {268, 36, 123, 20}, 1);
     designCheckBox(btnlogEverything_, QStringLiteral("Log Every Scan"));
@@ -247,8 +232,8 @@ void winPrefs::CreateControls0() {
         "By default, only domain errors are logged. Enable this option to log every scan."));
 
     Label1_ = make<QLabel>(this, "Label1", {11, 10, 397, 15}, 0);
-    designLabel(Label1_, QStringLiteral("Tarnquill Scanner 1.3"), smallSystem, 0x434343,
-                Qt::AlignHCenter);
+    DesignSettings::applyLabel(Label1_, QStringLiteral("Tarnquill Scanner 1.3"), smallSystem,
+                               0x434343, Qt::AlignHCenter);
 
     applyTabOrder();
     // The interval field has the keyboard focus when the window opens, so the interval the

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "windows/DesignSettings.h"
+
 winSending::winSending() = default;
 
 winSending& winSending::instance() {
@@ -36,14 +38,8 @@ void winSending::CreateControls0() {
     StaticText1_->setGeometry(20, 36, 279, 20);
     QFont bold = platform::SystemFont();
     bold.setBold(true);
-    StaticText1_->setFont(bold);
-    StaticText1_->setText(QStringLiteral("Sending Text Message to Your Phone..."));
-    StaticText1_->setTextFormat(Qt::PlainText);
-    StaticText1_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    StaticText1_->setTextInteractionFlags(Qt::NoTextInteraction);
+    DesignSettings::applyLabel(StaticText1_,
+                               QStringLiteral("Sending Text Message to Your Phone..."), bold,
+                               0x000000, Qt::AlignLeft);
     StaticText1_->setAutoFillBackground(true);
-    QPalette palette = StaticText1_->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::WindowText, Qt::black);
-    StaticText1_->setPalette(palette);
 }
