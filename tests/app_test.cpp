@@ -119,7 +119,7 @@ TEST(App, QuitConfirmationFollowsThePressedButton) {
         if (myMenuIcon) platform::StatusBar::SystemStatusBar().RemoveStatusItem(myMenuIcon);
         myMenuIcon = nullptr;
         askOnQuit = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        letDeferredDeletesRun();
     }
 }
 

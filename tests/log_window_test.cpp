@@ -215,7 +215,7 @@ TEST_F(LogWindow, KeyCommandsSelectAllCopyAndCloseAndEveryKeyGoesOnToTheView) {
         if (c.open)
             EXPECT_EQ(selection(*view), c.selectedAfter);
         else
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            letDeferredDeletesRun();
     }
 }
 

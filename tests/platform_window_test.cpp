@@ -45,10 +45,6 @@ protected:
         resize(120, 40);
     }
 };
-
-void letDeferredDeletesRun() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 }  // namespace
 
 TEST(Window, IsBuiltOpenedOnceAndNeverTwice) {

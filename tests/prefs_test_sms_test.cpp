@@ -117,10 +117,6 @@ void clickSendTest(winPrefs& window) {
     QTest::mouseClick(window.btnSendTestMSG(), Qt::LeftButton);
 }
 
-void letDeferredDeletesRun() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 bool nothingModalIsUp() {
     return QApplication::activeModalWidget() == nullptr;
 }

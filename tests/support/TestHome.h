@@ -36,6 +36,8 @@ void stopProcess(QProcess& process, bool byClosingInput);
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Frees the objects that wait for the event loop to delete them; tests run no loop of their own.
+void letDeferredDeletesRun();
 
 // Writes a file whole; for fixtures.
 void writeFile(const QString& path, const QByteArray& bytes);
