@@ -1,7 +1,9 @@
 #include "platform/LoginItems.h"
 
 #include <QFile>
+#include <QHash>
 #include <algorithm>
+#include <optional>
 
 #include "platform/SpecialFolder.h"
 
@@ -44,26 +46,51 @@ QString unescapeValue(const QString& value) {
     return text;
 }
 
-// The Name= entry of the [Desktop Entry] group.
-QString nameOf(const fs::path& file) {
+// What a desktop entry says about itself.
+struct EntryKeys {
+    QString name;
+    bool switchedOff = false;
+};
+
+// A boolean as GLib takes it: "true" or "1", "false" or "0", trailing blanks aside; anything
+// else is no value, and the key's default holds.
+std::optional<bool> booleanValue(const QString& value) {
+    const QString word = value.trimmed();
+    if (word == QStringLiteral("true") || word == QStringLiteral("1")) return true;
+    if (word == QStringLiteral("false") || word == QStringLiteral("0")) return false;
+    return std::nullopt;
+}
+
+// The [Desktop Entry] group read as GLib reads it (GNOME's session does): lines split at LF (CR
+// before it dropped), leading blanks ignored, "#" comments, groups merged when a name comes back,
+// blanks around "=" ignored, keys case-sensitive, the last value of a key wins.
+EntryKeys readEntry(const fs::path& file) {
     QFile entry(QString::fromStdString(file.string()));
     if (!entry.open(QIODevice::ReadOnly)) return {};
     const QStringList lines = QString::fromUtf8(entry.read(kMostBytesRead)).split('\n');
     bool inMainGroup = false;
+    QHash<QString, QString> keys;
     for (QString line : lines) {
         if (line.endsWith('\r')) line.chop(1);
+        while (line.startsWith(' ') || line.startsWith('\t')) line.remove(0, 1);
         if (line.startsWith('[')) {
-            inMainGroup = line == QStringLiteral("[Desktop Entry]");
+            const qsizetype close = line.indexOf(']');
+            if (close > 0 && line.mid(close + 1).trimmed().isEmpty())
+                inMainGroup = line.left(close + 1) == QStringLiteral("[Desktop Entry]");
             continue;
         }
-        if (!inMainGroup) continue;
+        if (!inMainGroup || line.startsWith('#')) continue;
         const qsizetype equals = line.indexOf('=');
-        if (equals < 0 || line.left(equals).trimmed() != QStringLiteral("Name")) continue;
+        if (equals < 0) continue;
         QString value = line.mid(equals + 1);
         while (value.startsWith(' ') || value.startsWith('\t')) value.remove(0, 1);
-        return unescapeValue(value);
+        keys.insert(line.left(equals).trimmed(), value);
     }
-    return {};
+    // The desktop's own switch: XFCE, LXQt and KDE hide the entry, GNOME disables it.
+    const bool hidden = booleanValue(keys.value(QStringLiteral("Hidden"))).value_or(false);
+    const bool enabled =
+        booleanValue(keys.value(QStringLiteral("X-GNOME-Autostart-enabled"))).value_or(true);
+    return {unescapeValue(keys.value(QStringLiteral("Name"))), hidden || !enabled};
 }
 }  // namespace
 
@@ -80,7 +107,9 @@ void LoginItems::load() {
         // Only regular files are read: a pipe under such a name would wait for a writer.
         std::error_code typeError;
         if (file.extension() != ".desktop" || !fs::is_regular_file(file, typeError)) continue;
-        items_.push_back({file, nameOf(file)});
+        const EntryKeys entry = readEntry(file);
+        // An entry the desktop switched off starts nothing, so it is no login item.
+        if (!entry.switchedOff) items_.push_back({file, entry.name});
     }
     std::sort(items_.begin(), items_.end(),
               [](const Item& a, const Item& b) { return a.file.filename() < b.file.filename(); });

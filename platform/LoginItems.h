@@ -9,7 +9,8 @@
 namespace platform {
 
 // The user's login items: the desktop entries of $XDG_CONFIG_HOME/autostart, which a desktop
-// session starts at login. A new object lists them in file-name order.
+// session starts at login. A new object lists them in file-name order; an entry the desktop
+// switched off (Hidden=true, X-GNOME-Autostart-enabled=false) is none.
 class LoginItems {
 public:
     LoginItems();

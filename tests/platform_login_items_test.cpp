@@ -122,3 +122,41 @@ TEST(LoginItems, AnUnwritableAutostartFolderIsReportedAndLeavesNothing) {
     EXPECT_FALSE(platform::LoginItems().AddFile(platform::FolderItem("/usr/bin/tarq-scanner")));
     EXPECT_EQ(platform::LoginItems().Count(), 0);
 }
+
+TEST(LoginItems, AnEntryTheDesktopSwitchedOffIsNone) {
+    // Read as GLib reads it for GNOME's session: booleans "true"/"1" and "false"/"0", trailing
+    // blanks aside; keys case-sensitive; only the [Desktop Entry] group; the last value wins.
+    const struct Case {
+        const char* keys;  // after "[Desktop Entry]\nName=TARQ Scanner\n"
+        bool item;
+    } cases[] = {
+        {"", true},
+        {"Hidden=true\n", false},
+        {"Hidden=false\n", true},
+        {"X-GNOME-Autostart-enabled=false\n", false},
+        {"X-GNOME-Autostart-enabled=true\n", true},
+        {"Hidden=false\nX-GNOME-Autostart-enabled=false\n", false},
+        {"Hidden=true\nX-GNOME-Autostart-enabled=true\n", false},
+        {"  Hidden \t=  true \t\r\n", false},
+        {"Hidden=1\n", false},
+        {"X-GNOME-Autostart-enabled=0\n", false},
+        {"Hidden=True\n", true},  // no boolean: the default holds
+        {"Hidden=yes\n", true},
+        {"hidden=true\n", true},
+        {"Hidden[de]=true\n", true},
+        {"# Hidden=true\n", true},
+        {"Hidden=true\nHidden=false\n", true},
+        {"Hidden=false\nHidden=true\n", false},
+        {"[Desktop Action quit]\nHidden=true\n", true},
+        {"[Other]\nHidden=true\n[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", true},
+        {"[Other]\n[Desktop Entry] \nHidden=true\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        TestHome home;
+        writeFile(autostart(home) + "/tarq-scanner.desktop",
+                  "[Desktop Entry]\nName=TARQ Scanner\n" + QByteArray(c.keys));
+        EXPECT_EQ(names(platform::LoginItems()),
+                  c.item ? QStringList({"TARQ Scanner"}) : QStringList());
+    }
+}

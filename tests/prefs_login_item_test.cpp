@@ -20,6 +20,13 @@ QStringList entries(const TestHome& home) {
     return QDir(autostart(home)).entryList({"*.desktop"}, QDir::Files, QDir::Name);
 }
 
+QByteArray freshEntry() {
+    return "[Desktop Entry]\nType=Application\nName=TARQ Scanner\nIcon=tarq-scanner\nExec=" +
+           platform::LoginItems::execValue(QCoreApplication::applicationFilePath().toStdString())
+               .toUtf8() +
+           "\n";
+}
+
 bool openingTicksTheBox() {
     winPrefs& window = winPrefs::instance();
     const bool ticked = window.btnLaunchAtLogin()->Value();
@@ -45,9 +52,10 @@ TEST(LaunchAtLogin, TickingAddsTheProgramAndUntickingRemovesIt) {
         "\n"));
     window.Close();
 
-    // The next opening shows the box as the files say, and rewrites the same one item.
+    // The next opening shows the box as the files say, and leaves the one item as it is.
     EXPECT_TRUE(openingTicksTheBox());
     EXPECT_EQ(entries(home), QStringList({"tarq-scanner.desktop"}));
+    EXPECT_EQ(readFile(autostart(home) + "/tarq-scanner.desktop"), entry);
 
     winPrefs& again = winPrefs::instance();
     QTest::mouseClick(again.btnLaunchAtLogin(), Qt::LeftButton);
@@ -66,8 +74,7 @@ TEST(LaunchAtLogin, UntickingRemovesOnlyTheFirstMatchingItem) {
     winPrefs& window = winPrefs::instance();
     ASSERT_TRUE(window.btnLaunchAtLogin()->Value());
     QTest::mouseClick(window.btnLaunchAtLogin(), Qt::LeftButton);
-    EXPECT_EQ(entries(home),
-              QStringList({"a-other.desktop", "c-older.desktop", "tarq-scanner.desktop"}));
+    EXPECT_EQ(entries(home), QStringList({"a-other.desktop", "c-older.desktop"}));
     window.Close();
     EXPECT_TRUE(openingTicksTheBox());
 }
@@ -76,4 +83,38 @@ TEST(LaunchAtLogin, ANameInOtherLetterCaseIsNotTheProgram) {
     TestHome home;
     writeFile(autostart(home) + "/x.desktop", "[Desktop Entry]\nName=tarq scanner\n");
     EXPECT_FALSE(openingTicksTheBox());
+}
+
+TEST(LaunchAtLogin, AnEntryTheDesktopSwitchedOffOpensUntickedAndStaysAsItIs) {
+    for (const char* switchedOff : {"Hidden=true\n", "X-GNOME-Autostart-enabled=false\n",
+                                    "Hidden=false\nX-GNOME-Autostart-enabled=false\n"}) {
+        SCOPED_TRACE(switchedOff);
+        TestHome home;
+        const QString file = autostart(home) + "/tarq-scanner.desktop";
+        const QByteArray usersEntry =
+            "[Desktop Entry]\nType=Application\nName=TARQ Scanner\nExec=tarq-scanner --mine\n" +
+            QByteArray(switchedOff);
+        writeFile(file, usersEntry);
+        EXPECT_FALSE(openingTicksTheBox());
+        EXPECT_EQ(readFile(file), usersEntry);
+
+        // Ticked by hand, it is a fresh entry; unticked, it goes.
+        winPrefs& window = winPrefs::instance();
+        QTest::mouseClick(window.btnLaunchAtLogin(), Qt::LeftButton);
+        EXPECT_EQ(readFile(file), freshEntry());
+        QTest::mouseClick(window.btnLaunchAtLogin(), Qt::LeftButton);
+        EXPECT_TRUE(entries(home).isEmpty());
+        window.Close();
+    }
+}
+
+TEST(LaunchAtLogin, AnEntryAlreadyAsAskedKeepsTheUsersEdits) {
+    TestHome home;
+    const QString file = autostart(home) + "/tarq-scanner.desktop";
+    const QByteArray usersEntry =
+        "[Desktop Entry]\nType=Application\nName=TARQ Scanner\nExec=tarq-scanner\nHidden=false\n"
+        "X-GNOME-Autostart-Delay=10\n";
+    writeFile(file, usersEntry);
+    EXPECT_TRUE(openingTicksTheBox());
+    EXPECT_EQ(readFile(file), usersEntry);
 }

@@ -34,6 +34,26 @@ TEST(Program, FirstRunThenTerminationLeavesTheDefaultSettings) {
               kFirstRunBytes.toHex());
 }
 
+TEST(Program, AFirstRunLeavesTheUsersAutostartEntryByteForByte) {
+    // Switched off by the desktop, or on and edited by the user: either stays as it is.
+    for (const char* keys :
+         {"Hidden=true\n", "X-GNOME-Autostart-enabled=false\n", "X-GNOME-Autostart-Delay=10\n"}) {
+        SCOPED_TRACE(keys);
+        TestHome home;
+        const QString file = home.preferences() + "/autostart/tarq-scanner.desktop";
+        const QByteArray entry =
+            "[Desktop Entry]\nType=Application\nName=TARQ Scanner\nExec=tarq-scanner --mine\n" +
+            QByteArray(keys);
+        writeFile(file, entry);
+        ScannerProcess program(home);
+        ASSERT_TRUE(waitUntil([&] { return lockTaken(home); }, 10000));
+        ASSERT_TRUE(program.terminate());
+        // The Preferences window of the first run opened and closed: it stored these.
+        EXPECT_EQ(readFile(home.preferencesFile(Libraries::kSettingsFileName)), kFirstRunBytes);
+        EXPECT_EQ(readFile(file).toStdString(), entry.toStdString());
+    }
+}
+
 TEST(Program, WithTheMarkerFileTheSettingsGoToTheSyncedFolder) {
     TestHome home;
     writeFile(home.preferencesFile(Libraries::kMarkerFileName), {});

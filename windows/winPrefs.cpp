@@ -28,6 +28,12 @@
 namespace {
 const QString kLoginItemName = QStringLiteral("TARQ Scanner");
 
+bool isLoginItem(const platform::LoginItems& items) {
+    for (int i = 0; i <= items.Count() - 1; ++i)
+        if (items.DisplayName(i).contains(kLoginItemName)) return true;
+    return false;
+}
+
 // Neither the server nor the mail client should repeat the password, but it is never shown.
 QString withoutPassword(QString text, const QString& password) {
     if (!password.isEmpty()) text.replace(password, QStringLiteral("********"));
@@ -283,13 +289,7 @@ void winPrefs::Event_Open() {
     if (const Carriers::Carrier* chosen = Carriers::find(carrier))
         popCarriers()->setCurrentIndex(chosen->row);
     btnlogEverything()->setValue(logEverything);
-    platform::LoginItems items;
-    for (int i = 0; i <= items.Count() - 1; ++i) {
-        if (items.DisplayName(i).contains(kLoginItemName)) {
-            btnLaunchAtLogin()->setValue(true);
-            break;
-        }
-    }
+    if (isLoginItem(platform::LoginItems())) btnLaunchAtLogin()->setValue(true);
     fldScanInterval()->selectAll();
 }
 
@@ -371,6 +371,9 @@ void winPrefs::btnTextMe_Action(platform::CheckBox* sender) {
 
 void winPrefs::btnLaunchAtLogin_Action(platform::CheckBox* sender) {
     platform::LoginItems items;
+    // Setting the box to what the files already say writes nothing, so the entry keeps the
+    // user's own edits; the window sets the box so when it opens.
+    if (sender->Value() == isLoginItem(items)) return;
     if (sender->Value()) {
         // On this platform the program file itself stands for the application bundle.
         items.AddFile(platform::FolderItem(QCoreApplication::applicationFilePath().toStdString()));
