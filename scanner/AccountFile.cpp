@@ -2,6 +2,25 @@
 
 #include <algorithm>
 
+namespace {
+// Taken whole: a password may hold "; " and " #".
+const QString kPassword = QStringLiteral("mail/password");
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// A blank followed by ";" or "#" begins a comment that runs to the end of the line, as INI files
+// are often written ("key=... ; what it is").
+QString withoutComment(const QString& value) {
+    for (qsizetype i = 1; i < value.size(); ++i) {
+        if ((value[i] == QLatin1Char(';') || value[i] == QLatin1Char('#')) && isBlank(value[i - 1]))
+            return value.left(i);
+    }
+    return value;
+}
+}  // namespace
+
 AccountFile::AccountFile(const QByteArray& text, const QStringList& knownSettings) {
     QString section;
     int number = 0;
@@ -34,7 +53,9 @@ AccountFile::AccountFile(const QByteArray& text, const QStringList& knownSetting
             problems_.append(where + QStringLiteral("unknown setting in [%1]").arg(section));
             continue;
         }
-        entries_.insert(setting, {line.mid(equals + 1).trimmed(), number});
+        QString value = line.mid(equals + 1);
+        if (setting != kPassword) value = withoutComment(value);
+        entries_.insert(setting, {value.trimmed(), number});
     }
 }
 

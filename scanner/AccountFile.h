@@ -6,9 +6,11 @@
 #include <QStringList>
 #include <optional>
 
-// The syntax of the account file: "[section]" lines; "key=value" lines, whose value is the whole
-// rest of the line after the first "=", blanks around it trimmed (so a password may hold "," ";"
-// "#" and blanks); comments, which are lines of their own starting with ";" or "#"; blank lines.
+// The syntax of the account file: "[section]" lines; "key=value" lines, whose value is the rest
+// of the line after the first "=", blanks around it trimmed; comments, which are lines of their
+// own starting with ";" or "#", or, after any value but the password, a blank followed by ";" or
+// "#" and the rest of the line; blank lines. The password is the whole rest of its line (it may
+// hold "," ";" "#" and blanks).
 // Any other line, and a setting the program does not know, is a problem, named by its line
 // number and never by its value, which may be a password.
 class AccountFile {

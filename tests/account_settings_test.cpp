@@ -56,6 +56,34 @@ TEST(AccountFile, AValueIsTheWholeRestOfItsLine) {
     }
 }
 
+TEST(AccountFile, ACommentMayFollowAnyValueButThePassword) {
+    const struct Case {
+        const char* line;  // under [mail], or [database] for the key
+        const char* setting;
+        const char* value;
+    } cases[] = {
+        {"host=smtp.example.test ; the server", "mail/host", "smtp.example.test"},
+        {"host=smtp.example.test\t# the server", "mail/host", "smtp.example.test"},
+        {"host = smtp.example.test   ;;  ", "mail/host", "smtp.example.test"},
+        {"host=smtp.example.test;not a comment", "mail/host", "smtp.example.test;not a comment"},
+        {"username=me#1 # mine ; too", "mail/username", "me#1"},
+        {"username= ; nobody", "mail/username", ""},
+        {"username=;x", "mail/username", ";x"},
+        {"key=TQ7K2M9X4R8B3N6P ; the key of the domain database", "database/key",
+         "TQ7K2M9X4R8B3N6P"},
+        {"password=p ;a #b ; c", "mail/password", "p ;a #b ; c"},
+        {"password= ; all of it ", "mail/password", "; all of it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QByteArray section =
+            QByteArray(c.setting).startsWith("database/") ? "[database]\n" : "[mail]\n";
+        const AccountFile file(section + c.line + "\n", kKnown);
+        EXPECT_TRUE(file.problems().isEmpty()) << file.problems().join('\n').toStdString();
+        EXPECT_EQ(file.value(c.setting), QString::fromUtf8(c.value));
+    }
+}
+
 TEST(AccountFile, SectionsDecideWhereASettingBelongs) {
     const AccountFile file(
         "host=outside.test\n[ mail ]\nhost=first.test\n[other]\nhost=other.test\n[database]\n"
@@ -119,7 +147,8 @@ TEST(AccountSettings, BadValuesGiveTheDefaults) {
         {"port=465", 465, platform::SMTPSocket::Security::Auto, false},
         {"port=0", 25, platform::SMTPSocket::Security::Auto, true},
         {"port=65536", 25, platform::SMTPSocket::Security::Auto, true},
-        {"port=25 # smtp", 25, platform::SMTPSocket::Security::Auto, true},
+        {"port=25 # smtp", 25, platform::SMTPSocket::Security::Auto, false},
+        {"port=25# smtp", 25, platform::SMTPSocket::Security::Auto, true},
         {"tls=required", 25, platform::SMTPSocket::Security::Required, false},
         {"tls=off", 25, platform::SMTPSocket::Security::Off, false},
         {"tls=", 25, platform::SMTPSocket::Security::Auto, true},

@@ -9,6 +9,7 @@
 #include "support/DomainDatabaseWriter.h"
 #include "support/ScannerHarness.h"
 #include "support/ScannerProcess.h"
+#include "support/SmtpTestServer.h"
 #include "support/StandInPing.h"
 #include "support/TestHome.h"
 
@@ -168,4 +169,51 @@ TEST(Program, ScansTheActiveDomainsOfTheDatabaseOnEveryIntervalAndLogsTheOffline
     EXPECT_TRUE(log.contains(" - short.record.test appears to be offline:\n\n"));
     EXPECT_FALSE(log.contains("up.one.test appears"));
     EXPECT_TRUE(log.endsWith("\n"));
+}
+
+TEST(Program, AnAccountFileWithCommentsAfterItsValuesScansTheDatabaseAndMailsTheAlert) {
+    TestHome home;
+    StandInPing ping(home);
+    SmtpTestServer::Options options;
+    options.user = "alerts";
+    options.password = "pass ;word #1";  // taken whole
+    SmtpTestServer server(options);
+    ASSERT_TRUE(server.isRunning());
+    QByteArray account =
+        "[mail]\n"
+        "host=127.0.0.1 ; the test server\n"
+        "port=PORT\t# its port\n"
+        "username=alerts ; the login\n"
+        "password=pass ;word #1\n"
+        "from=noreply@tarq.test # the sender\n"
+        "tls=off ; loopback\n"
+        "[database]\n"
+        "key=ZX81ZX81ZX81ZX81 ; not the built-in one\n";
+    writeAccountFile(home, account.replace("PORT", QByteArray::number(server.port())));
+    StoredSettings settings;
+    settings.scanInterval = 300;
+    settings.scanIntervalModifier = "Seconds";
+    settings.sendEmail = true;
+    settings.email = "owner@example.test";
+    writeFile(home.preferencesFile(Libraries::kSettingsFileName), settings.bytes());
+    DomainDatabaseLayout otherKey;
+    otherKey.key = "ZX81ZX81ZX81ZX81";
+    writeDomainDatabase(home.preferencesFile(Libraries::kDatabaseFileName),
+                        {domainRecord("up.one.test"), domainRecord("down.two.test")}, otherKey);
+
+    ScannerProcess program(home);
+    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 1; }, 15000))
+        << program.standardError().constData();
+    EXPECT_EQ(ping.domains().mid(0, 2), QStringList({"up.one.test", "down.two.test"}));
+    ASSERT_EQ(server.logins().size(), 1);
+    EXPECT_EQ(server.logins()[0].login, "alerts");
+    EXPECT_TRUE(server.logins()[0].accepted);
+    const SmtpTestServer::Message mail = server.messages().first();
+    EXPECT_EQ(mail.recipients, QStringList({"owner@example.test"}));
+    EXPECT_TRUE(mail.body().contains("down.two.test"));
+    EXPECT_FALSE(mail.body().contains("up.one.test"));
+    ASSERT_TRUE(program.terminate());
+    // Nothing in the account file went unread, and no database key seemed wrong.
+    EXPECT_FALSE(program.standardError().contains("tarq-scanner:"))
+        << program.standardError().constData();
 }
