@@ -32,10 +32,14 @@ struct Contents {
     QFileDevice::Permissions permissions;
 };
 
+QString filePath() {
+    return QString::fromStdString(
+        platform::SpecialFolder::Preferences().Child(kFileName).path().string());
+}
+
 // The file as it stands, or nothing when there is none (or none that can be read).
 std::optional<Contents> readFile() {
-    const QString path = QString::fromStdString(
-        platform::SpecialFolder::Preferences().Child(kFileName).path().string());
+    const QString path = filePath();
     const QFileInfo info(path);
     if (!info.exists()) return std::nullopt;
     // Only a regular file: a pipe left under its name would wait for a writer.
@@ -109,6 +113,17 @@ QByteArray databaseKey() {
         contents ? contents->file.value(QStringLiteral("database/key")).value_or(QString()).toUtf8()
                  : QByteArray();
     return key.isEmpty() ? kDefaultDatabaseKey : key;
+}
+
+QString databaseKeyOrigin() {
+    const QString setting = QStringLiteral("database/key");
+    const std::optional<Contents> contents = readFile();
+    // A missing or unreadable file, no key= line or an empty one: the default stands.
+    if (!contents || contents->file.value(setting).value_or(QString()).isEmpty())
+        return QStringLiteral("the built-in key, as no key= was read from %1").arg(filePath());
+    return QStringLiteral("key= on line %1 of %2")
+        .arg(contents->file.lineOf(setting))
+        .arg(contents->path);
 }
 
 void applyTo(platform::SMTPSocket& socket, const Mail& account) {

@@ -24,6 +24,9 @@ inline const QByteArray kDefaultDatabaseKey = QByteArrayLiteral("TQ7K2M9X4R8B3N6
 
 Mail mail();
 QByteArray databaseKey();
+// Where that key comes from, for messages: the key= line of the file, or the built-in key. Never
+// the key itself.
+QString databaseKeyOrigin();
 // Gives the socket the account's server and login.
 void applyTo(platform::SMTPSocket& socket, const Mail& account);
 

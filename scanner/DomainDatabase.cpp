@@ -165,3 +165,12 @@ QStringList parseDomainDatabase(const QByteArray& fileBytes, const QByteArray& k
     platform::BinaryStream stream(fileBytes);
     return readDomainDatabase(stream, key);
 }
+
+bool couldBeDomain(const QString& name) {
+    // By code point, so characters beyond the first plane count. Invalid UTF-8 decodes to the
+    // replacement character, which the toolkit counts as printable.
+    const QList<uint> points = name.toUcs4();
+    return !points.isEmpty() && std::all_of(points.cbegin(), points.cend(), [](uint c) {
+        return QChar::isPrint(char32_t(c)) && c != QChar::ReplacementCharacter;
+    });
+}

@@ -14,3 +14,7 @@ QStringList parseDomainDatabase(const QByteArray& fileBytes, const QByteArray& k
 // The same, read from the stream's position on in pieces, so a large file never stands in memory
 // whole.
 QStringList readDomainDatabase(platform::BinaryStream& stream, const QByteArray& key);
+// Whether a record's field 1 could be a domain at all: text, not the noise a wrong key decrypts
+// to. Any printable characters count, so a name written oddly still does; only empty text,
+// control or other unprintable characters and bytes that are no UTF-8 rule it out.
+bool couldBeDomain(const QString& name);

@@ -1,5 +1,8 @@
 #include "scanner/tmrScan.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/Date.h"
 #include "scanner/AccountSettings.h"
 #include "scanner/Alerts.h"
@@ -78,5 +81,14 @@ void tmrScan::readDomains() {
     lastRead = modified;
     const auto stream = database.OpenAsBinaryFile();
     if (!stream) return;
-    server.append(readDomainDatabase(*stream, AccountSettings::databaseKey()));
+    const QStringList domains = readDomainDatabase(*stream, AccountSettings::databaseKey());
+    server.append(domains);
+    // Read only when it changed, so this is said once per change. They are still pinged.
+    if (!domains.isEmpty() && std::none_of(domains.cbegin(), domains.cend(), couldBeDomain)) {
+        std::fprintf(stderr,
+                     "tarq-scanner: %s decrypts to no record that could be a domain; the key is "
+                     "most likely wrong (%s)\n",
+                     qPrintable(QString::fromStdString(database.path().string())),
+                     qPrintable(AccountSettings::databaseKeyOrigin()));
+    }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scanner/DomainDatabase.h"
 #include "support/DomainDatabaseSamples.h"
 #include "support/DomainDatabaseWriter.h"
@@ -140,6 +142,37 @@ TEST(ParseDomainDatabase, UsesTheGivenKeyAndRefusesUnusableOnes) {
         SCOPED_TRACE(c.name);
         const QByteArray bytes = domainDatabaseBytes(kMixedRecords, {.key = c.writeKey});
         EXPECT_EQ(parseDomainDatabase(bytes, c.readKey), QStringList());
+    }
+}
+
+TEST(CouldBeDomain, AnyPrintableTextIsAndNoiseIsNot) {
+    const struct Case {
+        QString name;
+        bool domain;
+    } cases[] = {
+        {"example.com", true},
+        {"münchen.example", true},
+        {QString::fromUtf8("\xF0\x9F\x8D\x95.example"), true},  // beyond the first plane
+        {"my site.example", true},
+        {"http://example.com/path?q=1", true},
+        {"-", true},
+        {"", false},
+        {"exa\tmple.com", false},
+        {"example.com\r", false},
+        {QString::fromUtf8("exa\xFF\xFEmple"), false},  // no UTF-8
+        {kByteOrderMark + "example.com", false},
+        {QString(QChar(0xE000)) + "x", false},  // private use
+    };
+    for (const Case& c : cases) EXPECT_EQ(couldBeDomain(c.name), c.domain) << c.name.toStdString();
+
+    // What a wrong key makes of a database is never taken for a domain.
+    const QByteArray bytes = domainDatabaseBytes(kMixedRecords);
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray wrongKey = QByteArray::number(i).rightJustified(16, 'K');
+        const QStringList noise = parseDomainDatabase(bytes, wrongKey);
+        ASSERT_FALSE(noise.isEmpty()) << wrongKey.constData();
+        EXPECT_TRUE(std::none_of(noise.cbegin(), noise.cend(), couldBeDomain))
+            << wrongKey.constData();
     }
 }
 

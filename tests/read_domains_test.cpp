@@ -11,6 +11,7 @@
 #include "scanner/tmrScan.h"
 #include "support/DomainDatabaseSamples.h"
 #include "support/DomainDatabaseWriter.h"
+#include "support/StderrCapture.h"
 #include "support/TestHome.h"
 
 // Layouts name only the fields a test changes; GCC warns about the others despite their defaults.
@@ -220,6 +221,49 @@ TEST_F(ReadDomains, DamagedDatabasesGiveWhatWasRead) {
     }
     EXPECT_TRUE(Libraries::theLog.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(home.preferencesFile(Libraries::kLogFileName)));
+}
+
+// A key that fits no database of these tests: each decrypts to one record of noise.
+TEST_F(ReadDomains, NoRecordThatCouldBeADomainIsSaidOncePerChangeNamingTheKeysLine) {
+    const QString account = home.preferencesFile(AccountSettings::kFileName);
+    const QByteArray builtIn = "the built-in key, as no key= was read from " + account.toUtf8();
+    const struct Case {
+        const char* name;
+        QByteArray accountText;  // empty: no account file
+        QByteArray origin;
+    } cases[] = {
+        {"key in the file", "[mail]\nhost=localhost\n\n[database]\nkey=ZX81ZX81ZX81ZX81 ; mine\n",
+         "key= on line 5 of " + account.toUtf8()},
+        {"no file", "", builtIn},
+        {"no key in the file", "[mail]\nhost=localhost\n", builtIn},
+        {"an empty key", "[database]\nkey=\n", builtIn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(account);
+        if (!c.accountText.isEmpty()) writeFile(account, c.accountText);
+        Libraries::lastRead.reset();
+        writeDomainDatabase(preferencesDatabase(), kMixedRecords, {.key = "OTHER-KEY-OTHER!"});
+        StderrCapture capture(home.home() + "/stderr");
+        for (int i = 0; i < 3; ++i) scan.readDomains();
+        const QStringList noise = scan.server;
+        shiftModificationTime(preferencesDatabase(), 1s);
+        for (int i = 0; i < 3; ++i) scan.readDomains();
+        // The right key again: nothing more to say.
+        writeDomainDatabase(preferencesDatabase(), kMixedRecords,
+                            {.key = AccountSettings::databaseKey()});
+        shiftModificationTime(preferencesDatabase(), 2s);
+        scan.readDomains();
+        EXPECT_EQ(scan.server, withPlaceholder(kMixedActive));
+
+        const QByteArray line = "tarq-scanner: " + preferencesDatabase().toUtf8() +
+                                " decrypts to no record that could be a domain; the key is most "
+                                "likely wrong (" +
+                                c.origin + ")\n";
+        EXPECT_EQ(capture.finish().toStdString(), (line + line).toStdString());
+        // What was read is still what the scan pings.
+        EXPECT_GT(noise.size(), 1);
+    }
 }
 
 TEST_F(ReadDomains, UnreadableDatabaseCountsAsReadUntilItChanges) {
