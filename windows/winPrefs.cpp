@@ -22,6 +22,7 @@
 #include "scanner/tmrScan.h"
 #include "windows/Carriers.h"
 #include "windows/DesignSettings.h"
+#include "windows/DigitsOnlyValidator.h"
 #include "windows/sendTestMail.h"
 #include "windows/winSending.h"
 
@@ -43,6 +44,14 @@ void designTextField(QLineEdit* field, const QString& text) {
     // No length limit: the toolkit's default would cut pasted text at 32767 characters.
     field->setMaxLength(std::numeric_limits<int>::max());
     field->setText(text);
+}
+
+// A stored text is shown as it is: a field's validator judges only what the user enters.
+void showStored(QLineEdit* field, const QString& text) {
+    const QValidator* validator = field->validator();
+    field->setValidator(nullptr);
+    field->setText(text);
+    field->setValidator(validator);
 }
 
 void designCheckBox(platform::CheckBox* box, const QString& caption) {
@@ -172,6 +181,9 @@ void winPrefs::CreateControls0() {
     platform::ConnectKeyDown(fldCellNumber_, [this](const QString& key) {
         return fldCellNumber_KeyDown(fldCellNumber_, key);
     });
+    // The key filter never sees a paste, a drop or an input method: what they bring is held
+    // to the digits the filter lets through.
+    new DigitsOnlyValidator(fldCellNumber_);
 
     StaticText2_ = make<QLabel>(grpNotify_, "StaticText2", {64, 184, 42, 20}, 4);
     DesignSettings::applyLabel(StaticText2_, QStringLiteral("Cell #"), system, black,
@@ -277,7 +289,7 @@ void winPrefs::Event_Open() {
     btnSounds()->setValue(playSounds);
     btnTextMe()->setValue(sendSMS);
     mobileEmailAddress = smsEmail;
-    fldCellNumber()->setText(mobileEmailAddress.section(QLatin1Char('@'), 0, 0));
+    showStored(fldCellNumber(), mobileEmailAddress.section(QLatin1Char('@'), 0, 0));
     btnEmailMe()->setValue(sendEmail);
     fldEMailAddress()->setText(email);
     if (const Carriers::Carrier* chosen = Carriers::find(carrier))
