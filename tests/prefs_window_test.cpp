@@ -1,6 +1,7 @@
 // The Preferences window as the user meets it: real widgets on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -153,6 +154,37 @@ TEST(Preferences, IsBuiltWithItsDesignValuesAndNoHandlerRuns) {
         QStringList({"btnLaunchAtLogin", "btnlogEverything", "fldScanInterval", "popScanInterval",
                      "btnSounds", "btnEmailMe", "fldEMailAddress", "btnTextMe", "popCarriers",
                      "fldCellNumber", "btnSendTestMSG", "btnLaunchAtLogin"}));
+    window.Close();
+}
+
+TEST(Preferences, TheCarrierDividerShowsAsALineAlone) {
+    TestHome home;
+    UnopenedPrefs& window = platform::ImplicitInstance<UnopenedPrefs>();
+    QComboBox* carriers = window.popCarriers();
+    carriers->showPopup();
+    QAbstractItemView* view = carriers->view();
+    const QRect row = view->visualRect(carriers->model()->index(10, 0)) & view->viewport()->rect();
+    ASSERT_FALSE(row.isEmpty());
+    const QImage image = view->viewport()->grab(row).toImage();
+    carriers->hidePopup();
+
+    // What differs from the row's background is one solid band: the line, and no text beside it.
+    const QRgb background = image.pixel(0, 0);
+    QRect drawn;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) drawn |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(drawn.isEmpty());
+    int gaps = 0;
+    for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+        for (int x = drawn.left(); x <= drawn.right(); ++x)
+            if (image.pixel(x, y) == background) ++gaps;
+    EXPECT_EQ(gaps, 0) << "drawn at " << drawn.x() << "," << drawn.y() << " " << drawn.width()
+                       << "x" << drawn.height() << " in a row of " << row.width() << "x"
+                       << row.height();
+    EXPECT_LE(drawn.height(), 2);
+    EXPECT_GE(drawn.width(), row.width() / 2);
+    EXPECT_EQ(carriers->itemText(10), "-");
     window.Close();
 }
 

@@ -23,6 +23,7 @@
 #include "windows/Carriers.h"
 #include "windows/DesignSettings.h"
 #include "windows/DigitsOnlyValidator.h"
+#include "windows/DividerRowDelegate.h"
 #include "windows/sendTestMail.h"
 #include "windows/winSending.h"
 
@@ -67,12 +68,14 @@ void designPopup(QComboBox* popup, const QStringList& rows) {
 }
 
 // A row that reads "-" is a divider: it keeps its place in the numbering and its text, and is
-// drawn as a line that cannot be chosen.
+// drawn as a line alone that cannot be chosen.
 void makeDivider(QComboBox* popup, int row) {
     popup->setItemData(row, QStringLiteral("separator"), Qt::AccessibleDescriptionRole);
     if (auto* model = qobject_cast<QStandardItemModel*>(popup->model()))
         if (QStandardItem* item = model->item(row))
             item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+    // Most styles draw a separator's text beside its line.
+    new DividerRowDelegate(popup);
 }
 }  // namespace
 
