@@ -1,6 +1,7 @@
 // The Preferences window as the user meets it: real widgets on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -8,9 +9,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 
 #include "platform/CheckBox.h"
 #include "platform/MessageDialog.h"
@@ -153,6 +157,37 @@ TEST(Preferences, IsBuiltWithItsDesignValuesAndNoHandlerRuns) {
     window.Close();
 }
 
+TEST(Preferences, TheCarrierDividerShowsAsALineAlone) {
+    TestHome home;
+    UnopenedPrefs& window = platform::ImplicitInstance<UnopenedPrefs>();
+    QComboBox* carriers = window.popCarriers();
+    carriers->showPopup();
+    QAbstractItemView* view = carriers->view();
+    const QRect row = view->visualRect(carriers->model()->index(10, 0)) & view->viewport()->rect();
+    ASSERT_FALSE(row.isEmpty());
+    const QImage image = view->viewport()->grab(row).toImage();
+    carriers->hidePopup();
+
+    // What differs from the row's background is one solid band: the line, and no text beside it.
+    const QRgb background = image.pixel(0, 0);
+    QRect drawn;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) drawn |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(drawn.isEmpty());
+    int gaps = 0;
+    for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+        for (int x = drawn.left(); x <= drawn.right(); ++x)
+            if (image.pixel(x, y) == background) ++gaps;
+    EXPECT_EQ(gaps, 0) << "drawn at " << drawn.x() << "," << drawn.y() << " " << drawn.width()
+                       << "x" << drawn.height() << " in a row of " << row.width() << "x"
+                       << row.height();
+    EXPECT_LE(drawn.height(), 2);
+    EXPECT_GE(drawn.width(), row.width() / 2);
+    EXPECT_EQ(carriers->itemText(10), "-");
+    window.Close();
+}
+
 TEST(Preferences, OpeningShowsTheSettings) {
     struct Case {
         const char* name;
@@ -184,6 +219,7 @@ TEST(Preferences, OpeningShowsTheSettings) {
         {"another letter case", {.carrier = "verizon"}, "10", 1, 0, ""},
         {"an address without @", {.sms = "5551234567"}, "10", 1, 0, "5551234567"},
         {"two @", {.sms = "555@a@b"}, "10", 1, 0, "555"},
+        {"a stored number with letters", {.sms = "555abc@vtext.com"}, "10", 1, 0, "555abc"},
     };
     TestHome home;
     for (const Case& c : cases) {
@@ -456,6 +492,77 @@ TEST(Preferences, TheCellNumberTakesDigitsAndEditingKeysOnly) {
         EXPECT_EQ(platform::BeepCount() - beeps, c.beeps ? 1 : 0);
         EXPECT_EQ(field->selectedText(), c.selectsAll ? "123" : "");
     }
+    window.Close();
+}
+
+// Routes by which text enters a field without its key filter seeing a typed key. The middle
+// click needs a selection clipboard, which only a real X display has (prefs_paste_x11_test).
+TEST(Preferences, TextThatIsNotTypedBringsOnlyItsDigitsIntoTheCellNumber) {
+    const QString pasted = QStringLiteral("a1b2 c\t3\n");
+    struct Case {
+        const char* name;
+        std::function<void(QLineEdit*)> enter;
+    } cases[] = {
+        {"Shift+Insert",
+         [](QLineEdit* field) { QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier); }},
+        {"the context menu's Paste",
+         [](QLineEdit* field) {
+             QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                     field->mapToGlobal(QPoint(5, 5)));
+             QApplication::sendEvent(field, &event);
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_NE(menu, nullptr);
+             QAction* paste = nullptr;
+             for (QAction* action : menu->actions())
+                 if (action->text().startsWith("&Paste")) paste = action;
+             ASSERT_NE(paste, nullptr);
+             paste->trigger();
+             menu->close();
+         }},
+        {"a drop",
+         [pasted](QLineEdit* field) {
+             // A drop reaches only the widget that took the drag when it entered.
+             QMimeData data;
+             data.setText(pasted);
+             const QPoint end(field->width() - 3, 5);
+             QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(field, &enter);
+             QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(field, &drop);
+         }},
+        {"an input method",
+         [pasted](QLineEdit* field) {
+             QInputMethodEvent event;
+             event.setCommitString(pasted);
+             QApplication::sendEvent(field, &event);
+         }},
+        {"paste()", [](QLineEdit* field) { field->paste(); }},
+        {"insert()", [pasted](QLineEdit* field) { field->insert(pasted); }},
+    };
+    TestHome home;
+    QGuiApplication::clipboard()->setText(pasted);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings{.carrier = "Verizon", .sms = "555@vtext.com", .sendSMS = true}.apply();
+        winPrefs& window = winPrefs::instance();
+        QLineEdit* field = window.fldCellNumber();
+        field->end(false);
+        c.enter(field);
+        EXPECT_EQ(field->text(), "555123");
+        EXPECT_EQ(field->cursorPosition(), 6);
+        closeByUser(window);
+        EXPECT_EQ(smsEmail, "555123@vtext.com");
+    }
+
+    // Over a selection, and beside letters the settings held, which stay.
+    Settings{.carrier = "Verizon", .sms = "55x5@vtext.com", .sendSMS = true}.apply();
+    winPrefs& window = winPrefs::instance();
+    QLineEdit* field = window.fldCellNumber();
+    field->setSelection(3, 1);
+    QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(field->text(), "55x123");
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "55x12");
     window.Close();
 }
 

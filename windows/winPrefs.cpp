@@ -22,6 +22,8 @@
 #include "scanner/tmrScan.h"
 #include "windows/Carriers.h"
 #include "windows/DesignSettings.h"
+#include "windows/DigitsOnlyValidator.h"
+#include "windows/DividerRowDelegate.h"
 #include "windows/sendTestMail.h"
 #include "windows/winSending.h"
 
@@ -51,6 +53,14 @@ void designTextField(QLineEdit* field, const QString& text) {
     field->setText(text);
 }
 
+// A stored text is shown as it is: a field's validator judges only what the user enters.
+void showStored(QLineEdit* field, const QString& text) {
+    const QValidator* validator = field->validator();
+    field->setValidator(nullptr);
+    field->setText(text);
+    field->setValidator(validator);
+}
+
 void designCheckBox(platform::CheckBox* box, const QString& caption) {
     box->setFont(platform::SystemFont());
     box->setText(caption);
@@ -64,12 +74,14 @@ void designPopup(QComboBox* popup, const QStringList& rows) {
 }
 
 // A row that reads "-" is a divider: it keeps its place in the numbering and its text, and is
-// drawn as a line that cannot be chosen.
+// drawn as a line alone that cannot be chosen.
 void makeDivider(QComboBox* popup, int row) {
     popup->setItemData(row, QStringLiteral("separator"), Qt::AccessibleDescriptionRole);
     if (auto* model = qobject_cast<QStandardItemModel*>(popup->model()))
         if (QStandardItem* item = model->item(row))
             item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+    // Most styles draw a separator's text beside its line.
+    new DividerRowDelegate(popup);
 }
 }  // namespace
 
@@ -178,6 +190,9 @@ void winPrefs::CreateControls0() {
     platform::ConnectKeyDown(fldCellNumber_, [this](const QString& key) {
         return fldCellNumber_KeyDown(fldCellNumber_, key);
     });
+    // The key filter never sees a paste, a drop or an input method: what they bring is held
+    // to the digits the filter lets through.
+    new DigitsOnlyValidator(fldCellNumber_);
 
     StaticText2_ = make<QLabel>(grpNotify_, "StaticText2", {64, 184, 42, 20}, 4);
     DesignSettings::applyLabel(StaticText2_, QStringLiteral("Cell #"), system, black,
@@ -283,7 +298,7 @@ void winPrefs::Event_Open() {
     btnSounds()->setValue(playSounds);
     btnTextMe()->setValue(sendSMS);
     mobileEmailAddress = smsEmail;
-    fldCellNumber()->setText(mobileEmailAddress.section(QLatin1Char('@'), 0, 0));
+    showStored(fldCellNumber(), mobileEmailAddress.section(QLatin1Char('@'), 0, 0));
     btnEmailMe()->setValue(sendEmail);
     fldEMailAddress()->setText(email);
     if (const Carriers::Carrier* chosen = Carriers::find(carrier))
