@@ -36,7 +36,7 @@ bool isFileName(const fs::path& name) {
 }
 
 std::string temporaryPrefix(const fs::path& target) {
-    // Appended piece by piece: "." + name trips a false warning of GCC 12 (-Wrestrict).
+    // Appended bit by bit: "." + name trips a false warning of GCC 12 (-Wrestrict).
     std::string prefix = ".";
     prefix.append(target.filename().string()).append(".");
     return prefix;
