@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cerrno>
 
+#include "platform/Image.h"
 #include "platform/Window.h"
 
 namespace platform {
@@ -29,6 +30,10 @@ void handleQuitSignal(int) {
 Application::Application() {
     current_ = this;
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window and dialog carries the program's icon (named like its desktop entry) in its
+    // title bar and the task bar.
+    if (const auto icon = Image::LoadByName(QGuiApplication::desktopFileName()))
+        QApplication::setWindowIcon(icon->icon());
     // Whatever ends the loop (a session logout, say), Close still runs once.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { close(); });
     installSignalHandlers();

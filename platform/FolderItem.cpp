@@ -1,6 +1,7 @@
 #include "platform/FolderItem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QFile>
 #include <chrono>
@@ -20,6 +21,27 @@ FolderItem FolderItem::Child(const QString& name) const {
 bool FolderItem::Exists() const {
     std::error_code ec;
     return fs::exists(path_, ec);
+}
+
+std::optional<FolderItem> FolderItem::FileBehindLinks() const {
+    // As many links in a row as the kernel follows before it gives up (ELOOP).
+    constexpr int kMaxLinks = 40;
+    fs::path current = path_;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return FolderItem(current);
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(current, ec);
+        if (ec) return std::nullopt;
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return std::nullopt;
+}
+
+bool FolderItem::Delete() const {
+    const auto file = FileBehindLinks();
+    std::error_code ec;
+    return file && fs::remove(file->path(), ec);
 }
 
 std::optional<fs::file_time_type> FolderItem::ModificationTime() const {
@@ -54,6 +76,10 @@ std::unique_ptr<BinaryStream> FolderItem::OpenAsBinaryFile() const {
 
 std::unique_ptr<FileReplacement> FolderItem::CreateReplacement() const {
     return FileReplacement::create(path_);
+}
+
+void FolderItem::RemoveStaleReplacements() const {
+    FileReplacement::removeLeftovers(path_);
 }
 
 bool FolderItem::ReplaceWithBytes(const QByteArray& bytes) const {

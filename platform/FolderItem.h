@@ -25,6 +25,13 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     bool Exists() const;
+    // The file itself when it is no symbolic link, else the file the link names, followed link
+    // by link (a relative link counts from its own folder); that file need not exist. Nothing
+    // when the links loop or cannot be read.
+    std::optional<FolderItem> FileBehindLinks() const;
+    // Deletes the file; a symbolic link stays and the file it names goes. False when nothing
+    // was deleted.
+    bool Delete() const;
     std::optional<std::filesystem::file_time_type> ModificationTime() const;
     Date ModificationDate() const;
 
@@ -34,6 +41,9 @@ public:
     // New content for this file, put in its place whole when committed (see FileReplacement);
     // nullptr when no file can be made beside it.
     std::unique_ptr<FileReplacement> CreateReplacement() const;
+    // Removes the temporary files that replacements of this file left in processes that died
+    // during the write.
+    void RemoveStaleReplacements() const;
     // Replaces the file whole with these bytes. False when that failed; the old file then
     // stays as it was.
     bool ReplaceWithBytes(const QByteArray& bytes) const;

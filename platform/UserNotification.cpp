@@ -2,10 +2,14 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
+
+#include "platform/SpecialFolder.h"
 
 namespace platform {
 
@@ -20,9 +24,32 @@ QString bodyOf(const UserNotification& message) {
     lines.removeAll(QString());
     return lines.join(QLatin1Char('\n'));
 }
+
+// The picture of the program's icon among its resources, as a file URI; empty when there is
+// none. The icon name alone is found only once the program is installed.
+QString iconFileUri(const QString& entry) {
+    const auto resources = SpecialFolder::Resources();
+    if (entry.isEmpty() || !resources) return {};
+    const FolderItem file = resources->Child(entry + QStringLiteral(".png"));
+    if (!file.Exists()) return {};
+    return QUrl::fromLocalFile(QString::fromStdString(file.path().string())).toString();
+}
 }  // namespace
 
-UserNotificationCenter::UserNotificationCenter(QObject* parent) : QObject(parent) {}
+UserNotificationCenter::UserNotificationCenter(QObject* parent) : QObject(parent) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    // A server that restarts or goes has forgotten the ids it gave.
+    serverWatcher_.setConnection(bus);
+    serverWatcher_.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    serverWatcher_.addWatchedService(kService);
+    connect(&serverWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this] { shownId_ = 0; });
+    // Any sender: naming the service would make the bus connection look its owner up, waiting.
+    // QtDBus hands bus signals only to slots named in the meta-object.
+    bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(notificationClosed(uint, uint)));
+}
 
 void UserNotificationCenter::DeliverNotification(const UserNotification& message) {
     if (QGuiApplication::applicationState() == Qt::ApplicationActive &&
@@ -34,17 +61,31 @@ void UserNotificationCenter::DeliverNotification(const UserNotification& message
     if (!bus.isConnected()) return;
 
     // The program's name and its desktop entry, whose icon carries the entry's name too, so
-    // desktops group the messages with the program and show its icon.
+    // desktops group the messages with the program and show its icon; the icon's file as well,
+    // for a program run from where it was built.
     const QString entry = QGuiApplication::desktopFileName();
     QVariantMap hints;
     if (!entry.isEmpty()) hints.insert(QStringLiteral("desktop-entry"), entry);
+    if (const QString image = iconFileUri(entry); !image.isEmpty())
+        hints.insert(QStringLiteral("image-path"), image);
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QCoreApplication::applicationName() << uint(0) << entry << message.Title
+    call << QCoreApplication::applicationName() << shownId_ << entry << message.Title
          << bodyOf(message) << QStringList() << hints << int(-1);
-    // Sent without waiting: the reply (the server's id, or an error when no server owns the
-    // name) is of no use to the scanner, and a slow server must never stall a scan.
-    bus.asyncCall(call);
+    // Sent without waiting, so a slow server never stalls a scan. The reply, when it comes,
+    // names the message for the next one to replace; an error (no server) leaves nothing.
+    const quint64 posted = ++posted_;
+    auto* reply = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(reply, &QDBusPendingCallWatcher::finished, this,
+            [this, posted](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<uint> id = *finished;
+                if (posted == posted_ && id.isValid()) shownId_ = id.value();
+            });
+}
+
+void UserNotificationCenter::notificationClosed(uint id, uint) {
+    if (id == shownId_) shownId_ = 0;
 }
 
 }  // namespace platform

@@ -21,6 +21,7 @@ void App::Event_Open() {
     using namespace Libraries;
     buildStatusItem(StatusForm::Idle, 0, std::nullopt);
     m = new MyNotificationCenter(this);
+    removeStaleReplacements();
     readPrefs();
     readLog();
     theTimer = new tmrScan(this);

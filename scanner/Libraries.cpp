@@ -46,4 +46,12 @@ bool moveAside(const platform::FolderItem& file, const QString& asideName) {
     return false;
 }
 
+void removeStaleReplacements() {
+    const platform::FolderItem preferences = platform::SpecialFolder::Preferences();
+    for (const platform::FolderItem& file :
+         {dataFile(kSettingsFileName), preferences.Child(kLogFileName),
+          preferences.Child(kFallbackLogFileName)})
+        file.RemoveStaleReplacements();
+}
+
 }  // namespace Libraries

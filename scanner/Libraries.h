@@ -64,6 +64,9 @@ platform::FolderItem dataFile(const QString& name);
 // Moves a file out of the way within its folder, under `asideName`, or `asideName.N` for the
 // first N from 1 to 99 that is free; never overwrites anything. False when it stayed.
 bool moveAside(const platform::FolderItem& file, const QString& asideName);
+// Removes what a copy of the program that died while writing the settings or the log left
+// beside them (each write goes through a temporary file).
+void removeStaleReplacements();
 
 // The status item's three forms.
 enum class StatusForm { Idle, Scanning, Alert };

@@ -7,6 +7,7 @@
 #include "platform/SMTPSocket.h"
 
 #include "scanner/Libraries.h"
+#include "scanner/MyNotificationCenter.h"
 #include "scanner/ScannerSweep.h"
 #include "scanner/tmrScan.h"
 #include "support/NotificationListener.h"
@@ -195,9 +196,14 @@ TEST_F(Alerts, EveryScanWithOfflineDomainsPostsOneNotification) {
     setDomains({"down.a.test", "up.b.test", "down.c.test"});
     ASSERT_TRUE(scanner.scanNow());
     ASSERT_TRUE(listener.waitForNotifications(1));
+    // Once the server has named the first, the second takes its place on screen.
+    const uint first = listener.notifications()[0].id;
+    ASSERT_TRUE(waitUntil([&] { return m->shownNotificationId() == first; }));
     setDomains({"down.a.test"});
     ASSERT_TRUE(scanner.scanNow());
     ASSERT_TRUE(listener.waitForNotifications(2));
+    EXPECT_EQ(listener.notifications()[0].replacesId, 0u);
+    EXPECT_EQ(listener.notifications()[1].replacesId, first);
     setDomains({"up.b.test"});
     ASSERT_TRUE(scanner.scanNow());
     listener.waitForNotifications(3, 500);

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cerrno>
 #include <csignal>
 
@@ -19,6 +22,7 @@
 #include "scanner/tmrScan.h"
 #include "support/ScannerHarness.h"
 #include "support/TestHome.h"
+#include "windows/WindowAccess.h"
 
 using namespace Libraries;
 
@@ -73,6 +77,53 @@ TEST(App, AStoredIntervalOfZeroScansEveryThirtySecondsAndIsSavedSo) {
     scanner.app().Quit();
     EXPECT_EQ(readFile(home.preferencesFile(kSettingsFileName)).mid(1, 8),
               QByteArray::fromHex("40dd4c0000000000"));  // 30000.0
+}
+
+namespace {
+// The picture of an icon at the size of the program's icon file.
+QImage pictureOf(const QIcon& icon) {
+    return icon.pixmap(QSize(64, 64)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+}  // namespace
+
+// Every window and dialog carries the program's icon (the picture named like its desktop entry
+// among the resources) for the title bar and the task bar.
+TEST(App, EveryWindowAndDialogCarriesTheProgramsIcon) {
+    TestHome home;
+    QGuiApplication::setDesktopFileName("tarq-scanner");
+    const QImage expected =
+        QImage(TARQ_BUILD_DIR "/resources/tarq-scanner.png").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(expected.isNull());
+    ScannerHarness scanner;
+    scanner.open();  // a first run: the Preferences window opens
+    showLogWindow();
+    askOnQuit = true;
+
+    // The quit question, looked at while it is up and then cancelled.
+    QImage dialogPicture;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll.stop();
+        dialogPicture = pictureOf(box->windowHandle()->icon());
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == "Cancel") button->click();
+    });
+    poll.start(10);
+    scanner.app().Quit();
+    EXPECT_EQ(dialogPicture, expected);
+
+    QStringList windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible()) continue;
+        windows << widget->windowTitle();
+        EXPECT_EQ(pictureOf(widget->windowHandle()->icon()), expected)
+            << windows.last().toStdString();
+    }
+    windows.sort();
+    EXPECT_EQ(windows, QStringList({"Preferences", "TARQ Scanner Log"}));
+    askOnQuit = false;
 }
 
 TEST(App, QuitConfirmationFollowsThePressedButton) {

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -298,6 +299,25 @@ TEST_F(LogWindow, ClearAsksThenDeletesTheLogAndEmptiesTheView) {
     window.clearLog();
     EXPECT_TRUE(Libraries::theLog.isEmpty());
     EXPECT_EQ(shown(window), kNoLogData);
+}
+
+// A log that is a symbolic link stays one: clearing deletes the file it names, and the next
+// write makes that file anew.
+TEST_F(LogWindow, ClearingALinkedLogDeletesTheFileItNamesAndKeepsTheLink) {
+    const QString target = home.home() + "/elsewhere/scanner.log";
+    writeFile(target, "\rold entry\n");
+    ASSERT_TRUE(QFile::link(target, logPath()));
+    Libraries::readLog();
+    winLog& window = winLog::instance();
+    answerNextDialog("&Clear");
+    window.clearLog();
+    EXPECT_TRUE(QFileInfo(logPath()).isSymLink());
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(Libraries::theLog.isEmpty());
+
+    Libraries::writeToLogFile("new entry");
+    EXPECT_TRUE(QFileInfo(logPath()).isSymLink());
+    EXPECT_EQ(readFile(target), "\rnew entry\n");
 }
 
 TEST_F(LogWindow, CancelChangesNothing) {

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFileInfo>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
+#include <memory>
 
 #include "platform/UserNotification.h"
 #include "scanner/Libraries.h"
@@ -55,6 +58,66 @@ TEST(Notification, DeliveredMessageReachesTheServer) {
     EXPECT_EQ(received.summary, "Tarnquill Scanner");
     EXPECT_EQ(received.body, "2 Domains Offline\nCheck the log for details");
     EXPECT_EQ(received.expireTimeout, -1);
+    EXPECT_EQ(received.replacesId, 0u);
+    // No picture of that name among the resources: the name alone.
+    EXPECT_FALSE(received.hints.contains("image-path"));
+}
+
+// Run from where it was built, the icon name finds nothing: the picture's file goes with it.
+TEST(Notification, TheIconsFileGoesWithItsName) {
+    QGuiApplication::setDesktopFileName("tarq-scanner");
+    NotificationListener listener;
+    ASSERT_TRUE(listener.isListening());
+    MyNotificationCenter().DeliverNotification({QStringLiteral("with icon"), {}, {}});
+    ASSERT_TRUE(listener.waitForNotifications(1));
+    const auto& received = listener.notifications().first();
+    EXPECT_EQ(received.appIcon, "tarq-scanner");
+    const QUrl image(received.hints.value("image-path").toString());
+    ASSERT_TRUE(image.isLocalFile()) << image.toString().toStdString();
+    EXPECT_TRUE(QFileInfo(image.toLocalFile()).isAbsolute());
+    EXPECT_EQ(QFileInfo(image.toLocalFile()).canonicalFilePath(),
+              QFileInfo(TARQ_BUILD_DIR "/resources/tarq-scanner.png").canonicalFilePath());
+}
+
+// Each message takes the place of the center's previous one while the server shows it; once
+// the server says it closed, or the server itself goes, the next message stands alone.
+TEST(Notification, AMessageReplacesThePreviousOneStillOnScreen) {
+    auto listener = std::make_unique<NotificationListener>();
+    ASSERT_TRUE(listener->isListening());
+    MyNotificationCenter center;
+    auto deliver = [&](const char* summary) {
+        center.DeliverNotification({QString::fromLatin1(summary), {}, {}});
+    };
+    auto last = [&] { return listener->notifications().last(); };
+
+    // Two in a row, before any reply: the second cannot know the first's id yet.
+    deliver("first");
+    deliver("second");
+    ASSERT_TRUE(listener->waitForNotifications(2));
+    EXPECT_EQ(listener->notifications()[0].replacesId, 0u);
+    EXPECT_EQ(listener->notifications()[1].replacesId, 0u);
+    ASSERT_TRUE(waitUntil([&] { return center.shownNotificationId() == last().id; }));
+
+    deliver("third");
+    ASSERT_TRUE(listener->waitForNotifications(3));
+    EXPECT_EQ(last().replacesId, listener->notifications()[1].id);
+    ASSERT_TRUE(waitUntil([&] { return center.shownNotificationId() == last().id; }));
+
+    listener->close(last().id);
+    ASSERT_TRUE(waitUntil([&] { return center.shownNotificationId() == 0; }));
+    deliver("after closing");
+    ASSERT_TRUE(listener->waitForNotifications(4));
+    EXPECT_EQ(last().replacesId, 0u);
+    ASSERT_TRUE(waitUntil([&] { return center.shownNotificationId() == last().id; }));
+
+    // A new server knows nothing of the old one's ids.
+    listener.reset();
+    listener = std::make_unique<NotificationListener>();
+    ASSERT_TRUE(listener->isListening());
+    ASSERT_TRUE(waitUntil([&] { return center.shownNotificationId() == 0; }));
+    deliver("new server");
+    ASSERT_TRUE(listener->waitForNotifications(1));
+    EXPECT_EQ(last().replacesId, 0u);
 }
 
 struct ForegroundCase {

@@ -193,8 +193,8 @@ void winLog::clearLog() {
     // The program may have quit, taking the window, while the question was up.
     if (!self || pressed != QStringLiteral("&Clear")) return;
 
-    std::error_code ignored;
-    std::filesystem::remove(logFile().path(), ignored);
+    // A log that is a symbolic link stays one: the file it names goes.
+    logFile().Delete();
     Libraries::theLog.clear();
     logView_->showText(kNoLogData);
     fldLog_->verticalScrollBar()->setValue(0);

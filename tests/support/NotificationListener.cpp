@@ -33,11 +33,21 @@ bool NotificationListener::waitForNotifications(qsizetype count, int timeoutMs) 
     return waitUntil([&] { return notifications_.size() >= count; }, timeoutMs);
 }
 
-uint NotificationListener::Notify(const QString& appName, uint, const QString& appIcon,
+void NotificationListener::close(uint id) {
+    QDBusMessage closed =
+        QDBusMessage::createSignal(kPath, kService, QStringLiteral("NotificationClosed"));
+    closed << id << uint(2);  // dismissed by the user
+    QDBusConnection(connectionName_).send(closed);
+}
+
+uint NotificationListener::Notify(const QString& appName, uint replacesId, const QString& appIcon,
                                   const QString& summary, const QString& body, const QStringList&,
                                   const QVariantMap& hints, int expireTimeout) {
+    // A message that replaces one keeps its id, as the servers do.
+    const uint id = replacesId != 0 ? replacesId : ++lastId_;
     // Other test processes share the bus and post too: only this process's messages count.
     if (message().service() == QDBusConnection::sessionBus().baseService())
-        notifications_.append({appName, appIcon, summary, body, expireTimeout, hints});
-    return ++lastId_;
+        notifications_.append(
+            {appName, replacesId, id, appIcon, summary, body, expireTimeout, hints});
+    return id;
 }

@@ -18,6 +18,9 @@ class NotificationListener : public QObject, protected QDBusContext {
 public:
     struct Notification {
         QString appName;
+        uint replacesId = 0;
+        // The id the server answered with.
+        uint id = 0;
         QString appIcon;
         QString summary;
         QString body;
@@ -34,6 +37,8 @@ public:
     const QList<Notification>& notifications() const { return notifications_; }
     // Runs the event loop until at least `count` notifications have arrived; false on timeout.
     bool waitForNotifications(qsizetype count, int timeoutMs = 5000) const;
+    // Says on the bus, as a server does when the user dismisses a message, that it is closed.
+    void close(uint id);
 
 public slots:
     // The server's method, as the desktop's notification servers offer it; returns the id.
