@@ -157,7 +157,7 @@ bool winLog::fldLog_KeyDown(const QString& key) {
 }
 
 bool winLog::fldLog_MouseDown(int, int) {
-    platform::BringToFront();
+    platform::bringToFront(this);
     return false;
 }
 
@@ -187,7 +187,7 @@ void winLog::clearLog() {
     dialog.Explanation = QStringLiteral("Clearing this log cannot be undone.");
     dialog.ActionButton = {QStringLiteral("&Clear"), true};
     dialog.CancelButton = {QStringLiteral("Cancel"), true};
-    platform::BringToFront();
+    platform::bringToFront(this);
     QPointer<winLog> self(this);
     const QString pressed = dialog.ShowModalWithin(*this).Caption;
     // The program may have quit, taking the window, while the question was up.
