@@ -1,5 +1,5 @@
 // The program's windows on a desktop with a window manager (openbox on a private X server): which
-// window takes the keys after a click.
+// window takes the keys after a click, and where the Sending sheet goes when its window moves.
 // The user's clicks, keys and drags go through the X server.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "support/PrivateDesktop.h"
 #include "support/ScannerHarness.h"
 #include "support/ScannerProcess.h"
+#include "support/SmtpTestServer.h"
 #include "support/StandInPing.h"
 #include "support/StatusNotifierHostStandIn.h"
 #include "support/TestHome.h"
@@ -19,9 +20,12 @@ namespace {
 const QString E = QStringLiteral("\u2026");
 const QString kPreferences = QStringLiteral("Preferences");
 const QString kLog = QStringLiteral("TARQ Scanner Log");
+// The Sending sheet's title, which it never shows.
+const QString kSheet = QStringLiteral("Untitled");
 
 // Places in the windows' content, from their layouts.
 const QPoint kIntervalField(187, 86);
+const QPoint kSendTest(320, 194);
 const QPoint kLogText(150, 120);
 // The "Clear Log" link, from the Log window's bottom left corner.
 constexpr int kClearLogLeft = 30;
@@ -86,6 +90,7 @@ protected:
     std::optional<ScannerProcess> program;
 };
 using ActiveWindow = OnADesktop;
+using SendingSheet = OnADesktop;
 }  // namespace
 
 TEST_F(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
@@ -134,4 +139,48 @@ TEST_F(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
     ASSERT_TRUE(program->terminate());
     EXPECT_EQ(readFile(home.preferencesFile(Libraries::kSettingsFileName)).toHex(),
               kFirstRunBytes.toHex());
+}
+
+TEST_F(SendingSheet, StaysAtTheTopCentreOfItsWindowWhenTheWindowIsMoved) {
+    SmtpTestServer::Options slow;
+    slow.holdReplyMs = 20000;
+    SmtpTestServer server(slow);
+    ASSERT_TRUE(server.isRunning());
+    writeAccountFile(home, TestAccount::withoutLogin(server.port()));
+    StoredSettings settings;
+    settings.sendSMS = true;
+    settings.carrier = "Verizon";
+    settings.smsEmail = "5551234567@vtext.com";
+    writeFile(home.preferencesFile(Libraries::kSettingsFileName), settings.bytes());
+
+    start();
+    std::optional<StatusNotifierItemReader> item = trayItem();
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->click("Preferences" + E));
+    const quint64 preferences = window(kPreferences);
+    ASSERT_NE(preferences, 0u);
+    ASSERT_TRUE(becomesActive(preferences));
+    user.click(preferences, kSendTest);
+    const quint64 sheet = window(kSheet);
+    ASSERT_NE(sheet, 0u);
+
+    auto atTopCentre = [&] {
+        const QRect parent = user.geometry(preferences);
+        const QRect shown = user.geometry(sheet);
+        return shown.size() == QSize(312, 76) && shown.top() == parent.top() &&
+               shown.left() == parent.left() + (parent.width() - shown.width()) / 2;
+    };
+    EXPECT_TRUE(waitUntil(atTopCentre, 3000));
+
+    // Dragged by its title bar, above the content, twice while the server holds its answer.
+    for (const QPoint by : {QPoint(150, 120), QPoint(-90, 60)}) {
+        const QRect before = user.geometry(preferences);
+        moveBy(preferences, by);
+        ASSERT_TRUE(waitUntil([&] { return user.geometry(preferences) != before; }, 3000));
+        EXPECT_TRUE(waitUntil(atTopCentre, 3000))
+            << "sheet at " << user.geometry(sheet).x() << "," << user.geometry(sheet).y()
+            << ", window at " << user.geometry(preferences).x() << ","
+            << user.geometry(preferences).y() << " " << user.geometry(preferences).width();
+    }
+    EXPECT_EQ(server.messages().size(), 0);
 }
