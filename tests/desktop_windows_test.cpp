@@ -70,11 +70,12 @@ protected:
         return id;
     }
 
-    // Drags the window by its title bar, above its content.
-    void moveBy(quint64 window, QPoint by) {
-        const QRect content = user.geometry(window);
-        const QPoint titleBar(content.left() + 40, content.top() - 8);
+    // Drags the window by its title bar, above its content; answers once it has moved.
+    bool moveBy(quint64 window, QPoint by) {
+        const QRect before = user.geometry(window);
+        const QPoint titleBar(before.left() + 40, before.top() - 8);
         user.drag(titleBar, titleBar + by);
+        return waitUntil([&] { return user.geometry(window) != before; }, 3000);
     }
 
     bool becomesActive(quint64 window) {
@@ -105,8 +106,8 @@ TEST_F(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
     ASSERT_NE(log, 0u);
     EXPECT_TRUE(becomesActive(log));
     // Side by side, the Log window (which floats above) on the right.
-    moveBy(log, QPoint(kScreenWidth - user.geometry(log).right() - 2, 0));
-    moveBy(preferences, QPoint(1 - user.geometry(preferences).left(), 0));
+    ASSERT_TRUE(moveBy(log, QPoint(kScreenWidth - user.geometry(log).right() - 2, 0)));
+    ASSERT_TRUE(moveBy(preferences, QPoint(1 - user.geometry(preferences).left(), 0)));
     ASSERT_FALSE(user.geometry(log).intersects(user.geometry(preferences)));
 
     // Back and forth a few times: the user is in the interval field, then clicks in the log.
@@ -114,7 +115,8 @@ TEST_F(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
         user.click(preferences, kIntervalField);
         ASSERT_TRUE(becomesActive(preferences)) << round;
         user.click(log, kLogText);
-        // Long enough for any activation the program asks of the window manager.
+        EXPECT_TRUE(becomesActive(log)) << round;
+        // And it stays so: no activation the program asked for comes after the click's.
         waitUntil([] { return false; }, 300);
         EXPECT_EQ(user.activeWindow(), log) << round;
     }
@@ -174,13 +176,12 @@ TEST_F(SendingSheet, StaysAtTheTopCentreOfItsWindowWhenTheWindowIsMoved) {
 
     // Dragged by its title bar, above the content, twice while the server holds its answer.
     for (const QPoint by : {QPoint(150, 120), QPoint(-90, 60)}) {
-        const QRect before = user.geometry(preferences);
-        moveBy(preferences, by);
-        ASSERT_TRUE(waitUntil([&] { return user.geometry(preferences) != before; }, 3000));
+        ASSERT_TRUE(moveBy(preferences, by));
         EXPECT_TRUE(waitUntil(atTopCentre, 3000))
             << "sheet at " << user.geometry(sheet).x() << "," << user.geometry(sheet).y()
             << ", window at " << user.geometry(preferences).x() << ","
             << user.geometry(preferences).y() << " " << user.geometry(preferences).width();
     }
-    EXPECT_EQ(server.messages().size(), 0);
+    // All the while the message was still going out.
+    EXPECT_NE(user.findWindow(program->pid(), kSheet), 0u);
 }
