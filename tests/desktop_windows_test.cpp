@@ -122,7 +122,8 @@ TEST_F(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
     }
     user.type("5");
 
-    // The same at the "Clear Log" question: the keys go to it, and it goes with Escape.
+    // The same at the "Clear Log" question: the keys go to it, it goes with Escape, and the
+    // keys come back to the Log window.
     user.click(preferences, kIntervalField);
     ASSERT_TRUE(becomesActive(preferences));
     user.click(log, QPoint(kClearLogLeft, user.geometry(log).height() - kClearLogAbove));
@@ -135,7 +136,8 @@ TEST_F(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
         3000));
     user.type("5");
     user.key("Escape");
-    EXPECT_TRUE(waitUntil([&] { return user.activeWindow() != question; }, 3000));
+    EXPECT_TRUE(becomesActive(log));
+    user.type("5");
 
     // The Preferences window hands its settings over when the program quits: untouched.
     ASSERT_TRUE(program->terminate());

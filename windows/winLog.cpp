@@ -191,7 +191,11 @@ void winLog::clearLog() {
     QPointer<winLog> self(this);
     const QString pressed = dialog.ShowModalWithin(*this).Caption;
     // The program may have quit, taking the window, while the question was up.
-    if (!self || pressed != QStringLiteral("&Clear")) return;
+    if (!self) return;
+    // The user is still in this window: a window manager may hand the keys elsewhere when the
+    // question goes (openbox does not fall back to a floating panel).
+    platform::bringToFront(this);
+    if (pressed != QStringLiteral("&Clear")) return;
 
     std::error_code ignored;
     std::filesystem::remove(logFile().path(), ignored);
