@@ -101,16 +101,14 @@ QString Application::lockFileName() const {
     return lock_ ? lock_->fileName() : QString();
 }
 
-void Application::setFrontmost() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible()) continue;
-        window->raise();
-        window->activateWindow();
-    }
-}
-
-void BringToFront() {
-    if (Application* app = Application::current()) app->setFrontmost();
+void bringToFront(QWidget* userWindow) {
+    // Activating every window would leave the keys with whichever came last, in no fixed order.
+    QWidget* active = userWindow ? userWindow->window() : QApplication::activeWindow();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != active && window->isVisible()) window->raise();
+    if (!active) return;
+    active->raise();
+    active->activateWindow();
 }
 
 void Application::installSignalHandlers() {

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <memory>
 
+class QWidget;
+
 namespace platform {
 
 // The application object: Open is raised once after the event loop has started; Quit raises
@@ -33,9 +35,6 @@ public:
     InstanceLock takeInstanceLock(const QString& folder);
     QString lockFileName() const;
 
-    // Brings the program's windows in front of other applications (best effort).
-    void setFrontmost();
-
 protected:
     virtual void Event_Open() {}
     virtual bool Event_CancelClose() { return false; }
@@ -56,7 +55,9 @@ private:
     struct sigaction previousInt_ = {};
 };
 
-// Brings the program in front of other applications, once there is an application object.
-void BringToFront();
+// Raises the program's shown windows above those of other applications. `userWindow` (the window
+// the user is in, or the one about to be shown) is raised last and is the one activated, so the
+// keys go where the user is; without it the window already active, if any, stays the active one.
+void bringToFront(QWidget* userWindow = nullptr);
 
 }  // namespace platform

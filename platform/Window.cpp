@@ -43,11 +43,24 @@ void Window::ShowWithin(Window& parent) {
     // A sheet belongs to its parent: it goes when the parent goes, and blocks only that window.
     setParent(&parent, Qt::Dialog | Qt::FramelessWindowHint);
     setWindowModality(Qt::WindowModal);
-    const QPoint topCentre = parent.mapToGlobal(QPoint((parent.width() - width()) / 2, 0));
-    move(topCentre);
+    // Window managers move a transient window with nothing: the sheet follows its parent itself.
+    parent.installEventFilter(this);
+    placeOnParent();
     show();
     raise();
     activateWindow();
+}
+
+void Window::placeOnParent() {
+    const QWidget* parent = parentWidget();
+    move(parent->mapToGlobal(QPoint((parent->width() - width()) / 2, 0)));
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && !closed_ &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeOnParent();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Window::Close() {

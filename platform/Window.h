@@ -15,8 +15,8 @@ public:
     // Shows the window and brings it forward.
     void Show();
     // Shows the window attached to `parent` as a sheet: centred at the top of the parent's
-    // content, the parent taking no clicks or keys while it is up. Only Close takes it away, not
-    // the window manager.
+    // content, where it stays when the parent moves or is resized, the parent taking no clicks or
+    // keys while it is up. Only Close takes it away, not the window manager.
     void ShowWithin(Window& parent);
     // Closes the window: Close is raised and the window is let go. Nothing when already closed.
     void Close();
@@ -42,12 +42,15 @@ protected:
     void centreOnMainScreen();
 
     void closeEvent(QCloseEvent* event) override;
+    // A sheet follows its parent's moves and resizes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     template <class W>
     friend W& ImplicitInstance();
 
     void Build();
+    void placeOnParent();
 
     bool closed_ = false;
     bool visibleWhenBuilt_ = true;

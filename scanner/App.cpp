@@ -46,7 +46,7 @@ bool App::Event_CancelClose() {
     dialog.ActionButton.Visible = true;
     dialog.CancelButton.Visible = true;
     dialog.AlternateActionButton.Visible = true;
-    setFrontmost();
+    platform::bringToFront();
     const QString pressed = dialog.ShowModal().Caption;
     if (pressed == QStringLiteral("Cancel")) return true;
     if (pressed == QStringLiteral("Quit and Don't Ask Again")) Libraries::askOnQuit = false;

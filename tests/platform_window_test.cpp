@@ -127,6 +127,27 @@ TEST(Window, ASheetBlocksOnlyItsParentAndGoesWithIt) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+TEST(Window, ASheetKeepsToTheTopCentreOfItsParentWhenTheParentMovesOrIsResized) {
+    RecordingWindow& parent = platform::ImplicitInstance<RecordingWindow>();
+    Sheet& sheet = platform::ImplicitInstance<Sheet>();
+    sheet.ShowWithin(parent);
+    auto atTopCentre = [&] {
+        return sheet.mapToGlobal(QPoint(0, 0)) ==
+               parent.mapToGlobal(QPoint((parent.width() - sheet.width()) / 2, 0));
+    };
+    ASSERT_TRUE(atTopCentre());
+
+    const QList<QRect> parentGeometries{
+        {300, 200, 200, 100}, {300, 200, 480, 260}, {40, 50, 260, 180}};
+    for (const QRect& geometry : parentGeometries) {
+        parent.setGeometry(geometry);
+        EXPECT_TRUE(waitUntil(atTopCentre, 2000)) << geometry.x() << "," << geometry.y() << " "
+                                                  << geometry.width() << "x" << geometry.height();
+    }
+    sheet.Close();
+    parent.Close();
+}
+
 TEST(Window, TheWindowManagerCannotTakeASheetAwayButTheProgramCan) {
     RecordingWindow& parent = platform::ImplicitInstance<RecordingWindow>();
     Sheet& sheet = platform::ImplicitInstance<Sheet>();

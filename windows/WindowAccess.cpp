@@ -6,16 +6,20 @@
 #include "windows/winLog.h"
 #include "windows/winPrefs.h"
 
+// The window chosen from the menu is the one the keys go to, even when another of the program's
+// windows was active.
 void showPreferencesWindow() {
-    platform::BringToFront();
     // An open window is brought forward as it is, the user's edits kept.
-    winPrefs::instance().Show();
+    winPrefs& window = winPrefs::instance();
+    platform::bringToFront(&window);
+    window.Show();
 }
 
 void showLogWindow() {
-    platform::BringToFront();
     // An open Log window is raised as it is; otherwise a new one is built and reads the log.
-    winLog::instance().Show();
+    winLog& window = winLog::instance();
+    platform::bringToFront(&window);
+    window.Show();
 }
 
 void refreshOpenLogWindow() {

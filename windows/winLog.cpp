@@ -157,7 +157,7 @@ bool winLog::fldLog_KeyDown(const QString& key) {
 }
 
 bool winLog::fldLog_MouseDown(int, int) {
-    platform::BringToFront();
+    platform::bringToFront(this);
     return false;
 }
 
@@ -187,11 +187,15 @@ void winLog::clearLog() {
     dialog.Explanation = QStringLiteral("Clearing this log cannot be undone.");
     dialog.ActionButton = {QStringLiteral("&Clear"), true};
     dialog.CancelButton = {QStringLiteral("Cancel"), true};
-    platform::BringToFront();
+    platform::bringToFront(this);
     QPointer<winLog> self(this);
     const QString pressed = dialog.ShowModalWithin(*this).Caption;
     // The program may have quit, taking the window, while the question was up.
-    if (!self || pressed != QStringLiteral("&Clear")) return;
+    if (!self) return;
+    // The user is still in this window: a window manager may hand the keys elsewhere when the
+    // question goes (openbox does not fall back to a floating panel).
+    platform::bringToFront(this);
+    if (pressed != QStringLiteral("&Clear")) return;
 
     // A log that is a symbolic link stays one: the file it names goes.
     logFile().Delete();

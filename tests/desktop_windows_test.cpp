@@ -1,0 +1,189 @@
+// The program's windows on a desktop with a window manager (openbox on a private X server): which
+// window takes the keys after a click, and where the Sending sheet goes when its window moves.
+// The user's clicks, keys and drags go through the X server.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "scanner/Libraries.h"
+#include "support/DesktopUser.h"
+#include "support/PrivateDesktop.h"
+#include "support/ScannerHarness.h"
+#include "support/ScannerProcess.h"
+#include "support/SmtpTestServer.h"
+#include "support/StandInPing.h"
+#include "support/StatusNotifierHostStandIn.h"
+#include "support/TestHome.h"
+#include "support/WindowManager.h"
+
+namespace {
+const QString E = QStringLiteral("\u2026");
+const QString kPreferences = QStringLiteral("Preferences");
+const QString kLog = QStringLiteral("TARQ Scanner Log");
+// The Sending sheet's title, which it never shows.
+const QString kSheet = QStringLiteral("Untitled");
+
+// Places in the windows' content, from their layouts.
+const QPoint kIntervalField(187, 86);
+const QPoint kSendTest(320, 194);
+const QPoint kLogText(150, 120);
+// The "Clear Log" link, from the Log window's bottom left corner.
+constexpr int kClearLogLeft = 30;
+constexpr int kClearLogAbove = 11;
+// PrivateDesktop's screen.
+constexpr int kScreenWidth = 800;
+
+// The settings the first Preferences window gives back when it closes untouched.
+const QByteArray kFirstRunBytes = QByteArray::fromHex(
+    "0141224f8000000000074d696e75746573010000000b5553204361727269657273"
+    "00");
+
+class OnADesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!WindowManager::isAvailable() || !DesktopUser::isAvailable())
+            GTEST_SKIP() << "needs openbox, xdotool and x11-utils (scripts/setup test)";
+        ASSERT_TRUE(desktop.isRunning()) << "needs Xvfb and dbus-daemon";
+        windowManager.emplace(desktop.display());
+        ASSERT_TRUE(windowManager->isRunning()) << "openbox did not take the display";
+        tray.emplace(desktop.busAddress(), home.home() + "/watcher.jsonl");
+        ASSERT_TRUE(tray->isRunning());
+    }
+
+    void start() {
+        ScannerProcess::Options options;
+        options.desktop = desktop.environment();
+        program.emplace(home, options);
+    }
+
+    // The program's item in the tray, once it is there.
+    std::optional<StatusNotifierItemReader> trayItem() {
+        const QString record = home.home() + "/watcher.jsonl";
+        if (!waitUntil([&] { return !registeredItems(record).isEmpty(); }, 10000)) return {};
+        return StatusNotifierItemReader(desktop.bus(), registeredItems(record).first());
+    }
+
+    // The program's shown window with this title, waiting for it to come.
+    quint64 window(const QString& title) {
+        quint64 id = 0;
+        waitUntil([&] { return (id = user.findWindow(program->pid(), title)) != 0; }, 10000);
+        return id;
+    }
+
+    // Drags the window by its title bar, above its content; answers once it has moved.
+    bool moveBy(quint64 window, QPoint by) {
+        const QRect before = user.geometry(window);
+        const QPoint titleBar(before.left() + 40, before.top() - 8);
+        user.drag(titleBar, titleBar + by);
+        return waitUntil([&] { return user.geometry(window) != before; }, 3000);
+    }
+
+    bool becomesActive(quint64 window) {
+        return waitUntil([&] { return user.activeWindow() == window; }, 3000);
+    }
+
+    PrivateDesktop desktop;
+    TestHome home;
+    StandInPing ping{home};
+    DesktopUser user{desktop.display()};
+    std::optional<WindowManager> windowManager;
+    std::optional<StatusNotifierHostStandIn> tray;
+    std::optional<ScannerProcess> program;
+};
+using ActiveWindow = OnADesktop;
+using SendingSheet = OnADesktop;
+}  // namespace
+
+TEST_F(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
+    // The first run opens Preferences by itself; the log comes from the tray.
+    start();
+    const quint64 preferences = window(kPreferences);
+    ASSERT_NE(preferences, 0u);
+    std::optional<StatusNotifierItemReader> item = trayItem();
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->click("Show Log" + E));
+    const quint64 log = window(kLog);
+    ASSERT_NE(log, 0u);
+    EXPECT_TRUE(becomesActive(log));
+    // Side by side, the Log window (which floats above) on the right.
+    ASSERT_TRUE(moveBy(log, QPoint(kScreenWidth - user.geometry(log).right() - 2, 0)));
+    ASSERT_TRUE(moveBy(preferences, QPoint(1 - user.geometry(preferences).left(), 0)));
+    ASSERT_FALSE(user.geometry(log).intersects(user.geometry(preferences)));
+
+    // Back and forth a few times: the user is in the interval field, then clicks in the log.
+    for (int round = 1; round <= 4; ++round) {
+        user.click(preferences, kIntervalField);
+        ASSERT_TRUE(becomesActive(preferences)) << round;
+        user.click(log, kLogText);
+        EXPECT_TRUE(becomesActive(log)) << round;
+        // And it stays so: no activation the program asked for comes after the click's.
+        waitUntil([] { return false; }, 300);
+        EXPECT_EQ(user.activeWindow(), log) << round;
+    }
+    user.type("5");
+
+    // The same at the "Clear Log" question: the keys go to it, it goes with Escape, and the
+    // keys come back to the Log window.
+    user.click(preferences, kIntervalField);
+    ASSERT_TRUE(becomesActive(preferences));
+    user.click(log, QPoint(kClearLogLeft, user.geometry(log).height() - kClearLogAbove));
+    quint64 question = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            question = user.activeWindow();
+            return question != 0 && question != log && question != preferences;
+        },
+        3000));
+    user.type("5");
+    user.key("Escape");
+    EXPECT_TRUE(becomesActive(log));
+    user.type("5");
+
+    // The Preferences window hands its settings over when the program quits: untouched.
+    ASSERT_TRUE(program->terminate());
+    EXPECT_EQ(readFile(home.preferencesFile(Libraries::kSettingsFileName)).toHex(),
+              kFirstRunBytes.toHex());
+}
+
+TEST_F(SendingSheet, StaysAtTheTopCentreOfItsWindowWhenTheWindowIsMoved) {
+    SmtpTestServer::Options slow;
+    slow.holdReplyMs = 20000;
+    SmtpTestServer server(slow);
+    ASSERT_TRUE(server.isRunning());
+    writeAccountFile(home, TestAccount::withoutLogin(server.port()));
+    StoredSettings settings;
+    settings.sendSMS = true;
+    settings.carrier = "Verizon";
+    settings.smsEmail = "5551234567@vtext.com";
+    writeFile(home.preferencesFile(Libraries::kSettingsFileName), settings.bytes());
+
+    start();
+    std::optional<StatusNotifierItemReader> item = trayItem();
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->click("Preferences" + E));
+    const quint64 preferences = window(kPreferences);
+    ASSERT_NE(preferences, 0u);
+    ASSERT_TRUE(becomesActive(preferences));
+    user.click(preferences, kSendTest);
+    const quint64 sheet = window(kSheet);
+    ASSERT_NE(sheet, 0u);
+
+    auto atTopCentre = [&] {
+        const QRect parent = user.geometry(preferences);
+        const QRect shown = user.geometry(sheet);
+        return shown.size() == QSize(312, 76) && shown.top() == parent.top() &&
+               shown.left() == parent.left() + (parent.width() - shown.width()) / 2;
+    };
+    EXPECT_TRUE(waitUntil(atTopCentre, 3000));
+
+    // Dragged by its title bar, above the content, twice while the server holds its answer.
+    for (const QPoint by : {QPoint(150, 120), QPoint(-90, 60)}) {
+        ASSERT_TRUE(moveBy(preferences, by));
+        EXPECT_TRUE(waitUntil(atTopCentre, 3000))
+            << "sheet at " << user.geometry(sheet).x() << "," << user.geometry(sheet).y()
+            << ", window at " << user.geometry(preferences).x() << ","
+            << user.geometry(preferences).y() << " " << user.geometry(preferences).width();
+    }
+    // All the while the message was still going out.
+    EXPECT_NE(user.findWindow(program->pid(), kSheet), 0u);
+}
