@@ -1,5 +1,7 @@
 #include "ScannerProcess.h"
 
+#include <QDir>
+#include <QFile>
 #include <csignal>
 
 #include "TestHome.h"
@@ -18,6 +20,13 @@ ScannerProcess::ScannerProcess(const TestHome& home, const Options& options)
     environment.insert(QStringLiteral("HOME"), home.home());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                        options.preferences.isEmpty() ? home.preferences() : options.preferences);
+    // A runtime folder of its own: without one, Qt warns on standard error at some moment of
+    // its choosing, which would read as the program's own complaint.
+    const QString runtime = home.home() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     if (options.display)
