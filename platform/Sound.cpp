@@ -30,8 +30,8 @@ class PcmSound final : public Sound, public std::enable_shared_from_this<PcmSoun
 public:
     static constexpr pa_usec_t kBufferUsec = 200 * PA_USEC_PER_MSEC;
 
-    PcmSound(QByteArray samples, const pa_sample_spec& spec)
-        : samples_(std::move(samples)), spec_(spec) {}
+    PcmSound(QByteArray samples, const pa_sample_spec& format)
+        : samples_(std::move(samples)), format_(format) {}
 
     ~PcmSound() override { stop(); }
 
@@ -45,16 +45,21 @@ private:
     // On the main loop.
     void start() {
         std::shared_ptr<SoundConnection> connection = SoundServer::connection();
-        if (!connection || !pa_sample_spec_valid(&spec_)) return;
-        // A second Play starts the sound over instead of layering a second copy on it.
-        stop();
-        // A connection the server has dropped goes with the last stream made on it.
-        connection_ = std::move(connection);
+        if (!connection || !pa_sample_spec_valid(&format_)) return;
+        if (connection != connection_) {
+            stop();
+            // A connection the server has dropped goes with the last stream made on it.
+            connection_ = std::move(connection);
+        }
 
         std::lock_guard lock(*connection_);
+        // A stream still being made has played nothing: it starts from the beginning anyway.
+        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_CREATING) return;
+        // A second Play starts the sound over instead of layering a second copy on it.
+        release();
         pa_channel_map map;
-        pa_channel_map_init_extend(&map, spec_.channels, PA_CHANNEL_MAP_DEFAULT);
-        stream_ = pa_stream_new(connection_->context(), "Alert", &spec_, &map);
+        pa_channel_map_init_extend(&map, format_.channels, PA_CHANNEL_MAP_DEFAULT);
+        stream_ = pa_stream_new(connection_->context(), "Alert", &format_, &map);
         if (!stream_) return;
         written_ = 0;
         pa_stream_set_state_callback(stream_, &onState, this);
@@ -63,7 +68,7 @@ private:
         // sound rather than a default two seconds later.
         pa_buffer_attr buffer;
         buffer.maxlength = uint32_t(-1);
-        buffer.tlength = uint32_t(pa_usec_to_bytes(kBufferUsec, &spec_));
+        buffer.tlength = uint32_t(pa_usec_to_bytes(kBufferUsec, &format_));
         buffer.prebuf = uint32_t(-1);
         buffer.minreq = uint32_t(-1);
         buffer.fragsize = uint32_t(-1);
@@ -137,7 +142,7 @@ private:
         const pa_buffer_attr* buffer = pa_stream_get_buffer_attr(stream);
         size_t chunk = std::max(bytes, buffer ? size_t(buffer->maxlength / 2) : bytes);
         // Whole frames only; what is left always is.
-        const size_t frame = pa_frame_size(&self->spec_);
+        const size_t frame = pa_frame_size(&self->format_);
         chunk = std::min(std::max(chunk - chunk % frame, frame), total - self->written_);
         if (pa_stream_write(stream, self->samples_.constData() + self->written_, chunk, nullptr, 0,
                             PA_SEEK_RELATIVE) < 0) {
@@ -160,7 +165,7 @@ private:
     }
 
     const QByteArray samples_;
-    const pa_sample_spec spec_;
+    const pa_sample_spec format_;
     std::shared_ptr<SoundConnection> connection_;  // main loop only
     // Under the connection's lock.
     pa_stream* stream_ = nullptr;
@@ -192,10 +197,10 @@ std::shared_ptr<Sound> OpenAsSound(const FolderItem& file) {
     // A header with no samples after it has nothing to play.
     if (samples.isEmpty()) return nullptr;
 
-    // More channels than the server takes make a spec it refuses: such a sound plays as silence.
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, uint32_t(info.samplerate),
-                              uint8_t(std::min(info.channels, 255))};
-    return std::make_shared<PcmSound>(std::move(samples), spec);
+    // More channels than the server takes make a format it refuses: such a sound plays as silence.
+    const pa_sample_spec format{PA_SAMPLE_S16NE, uint32_t(info.samplerate),
+                                uint8_t(std::min(info.channels, 255))};
+    return std::make_shared<PcmSound>(std::move(samples), format);
 }
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
-#include <QThread>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <set>
 
 #include "platform/Sound.h"
+#include "platform/SoundServer.h"
 #include "platform/SpecialFolder.h"
 #include "scanner/Libraries.h"
 #include "support/DomainDatabaseWriter.h"
@@ -147,6 +147,29 @@ TEST_F(RealSoundServer, ASecondPlayStartsTheSoundOverOnOneStream) {
     EXPECT_TRUE(playedOut());
 }
 
+TEST_F(RealSoundServer, AServerThatGoesAwayMidSoundIsNoCrashAndTheOneAfterItIsUsed) {
+    using platform::SoundServer::State;
+    platform::SoundServer::setRetryInterval(std::chrono::milliseconds(500));
+    startServer();
+    const std::vector<qint16> sweep = sweepSamples();
+    auto sound = platform::OpenAsSound(sweepFile());
+    ASSERT_NE(sound, nullptr);
+    sound->Play();
+    ASSERT_TRUE(waitUntil([this] { return server->streams() == 1; }));
+
+    // The server ends under the playing stream; the alerts meanwhile go nowhere.
+    server.reset();
+    EXPECT_TRUE(waitUntil([] { return platform::SoundServer::state() == State::Unavailable; }));
+    sound->Play();
+    waitUntil([] { return false; }, 100);
+
+    // Another starts; once the retry interval is over, an alert finds it.
+    startServer();
+    waitUntil([] { return false; }, 500);
+    EXPECT_GT(likeness(record([&] { sound->Play(); }), sweep), 0.9);
+    EXPECT_EQ(platform::SoundServer::state(), State::Ready);
+}
+
 // When an alert comes, counted from the one before: from its Play, from the end of its stream,
 // or from the sink's suspension.
 struct Moment {
@@ -180,14 +203,20 @@ TEST_F(RealSoundServer, ManyAlertsInARowAroundTheSinksIdleSuspensionAllPlay) {
         sound->Play();
         const Moment& next = kMoments[i % std::size(kMoments)];
         SCOPED_TRACE(next.name);
-        if (next.from == Moment::AfterEnd) ASSERT_TRUE(playedOut());
-        if (next.from == Moment::AfterSuspension)
+        if (next.from == Moment::AfterEnd) {
+            ASSERT_TRUE(playedOut());
+        } else if (next.from == Moment::AfterSuspension) {
             ASSERT_TRUE(waitUntil([this] { return server->sinkState() == "SUSPENDED"; }, 8000));
+        }
         waitUntil([] { return false; }, next.ms);
     }
     EXPECT_TRUE(playedOut());
-    // Every alert made its stream, and the plays met the sink both awake and suspended.
-    EXPECT_EQ(server->streamsMade(), kAlerts);
+    // Every alert made its stream, but one that came while the stream before it was still being
+    // made, which then starts the sound from the beginning; the plays met the sink both awake and
+    // suspended.
+    const int mayShare = int((kAlerts + std::size(kMoments) - 1) / std::size(kMoments));
+    EXPECT_LE(server->streamsMade(), kAlerts);
+    EXPECT_GE(server->streamsMade(), kAlerts - mayShare);
     EXPECT_GE(statesAtPlay.count("SUSPENDED"), 5u);
     EXPECT_GE(statesAtPlay.count("RUNNING") + statesAtPlay.count("IDLE"), 5u);
 

@@ -81,7 +81,7 @@ QByteArray PulseServer::pactl(const QStringList& arguments) const {
 }
 
 QByteArray PulseServer::sinkState() const {
-    // One line per sink: index, name, driver, sample spec, state.
+    // One line per sink: index, name, driver, sample format, state.
     for (const QByteArray& line : pactl({"list", "short", "sinks"}).split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() >= 5 && fields[1] == kSink) return fields[4].trimmed();
