@@ -1,17 +1,17 @@
 #include "platform/Sound.h"
 
+#include <pulse/channelmap.h>
+#include <pulse/operation.h>
+#include <pulse/sample.h>
+#include <pulse/stream.h>
+#include <pulse/timeval.h>
 #include <sndfile.h>
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QMediaDevices>
-#include <QPointer>
-#include <QTimer>
-#include <chrono>
+#include <algorithm>
+#include <mutex>
+#include <utility>
 
+#include "platform/SoundConnection.h"
 #include "platform/SoundServer.h"
 
 namespace platform {
@@ -23,12 +23,17 @@ struct SndFileCloser {
 };
 using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
 
-// 16-bit PCM in memory. Nothing of Qt Multimedia is touched before a sound server has answered,
-// so opening and playing a sound never wait on one.
+// 16-bit PCM in memory, played through a stream on the sound server's one connection. The main
+// loop only makes and drops the stream; the connection's thread feeds it and frees it once the
+// server has played it all, so nothing waits on the server.
 class PcmSound final : public Sound, public std::enable_shared_from_this<PcmSound> {
 public:
-    PcmSound(QByteArray samples, const QAudioFormat& format)
+    static constexpr pa_usec_t kBufferUsec = 200 * PA_USEC_PER_MSEC;
+
+    PcmSound(QByteArray samples, const pa_sample_spec& format)
         : samples_(std::move(samples)), format_(format) {}
+
+    ~PcmSound() override { stop(); }
 
     void Play() override {
         SoundServer::whenReady([sound = weak_from_this()] {
@@ -37,43 +42,135 @@ public:
     }
 
 private:
+    // On the main loop.
     void start() {
+        std::shared_ptr<SoundConnection> connection = SoundServer::connection();
+        if (!connection || !pa_sample_spec_valid(&format_)) return;
+        if (connection != connection_) {
+            stop();
+            // A connection the server has dropped goes with the last stream made on it.
+            connection_ = std::move(connection);
+        }
+
+        std::lock_guard lock(*connection_);
+        // A stream still being made has played nothing: it starts from the beginning anyway.
+        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_CREATING) return;
         // A second Play starts the sound over instead of layering a second copy on it.
-        if (playing_) {
-            playing_->stop();
-            playing_->deleteLater();
-        }
-
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return;
-
-        // Owned by the application, not by this sound: the sound may outlive the event loop
-        // (the alert sound is a process-wide global) and must not delete a sink after it.
-        auto* sink = new QAudioSink(device, format_, QCoreApplication::instance());
-        auto* buffer = new QBuffer(sink);
-        buffer->setData(samples_);
-        buffer->open(QIODevice::ReadOnly);
-        sink->start(buffer);
-        if (sink->error() != QAudio::NoError) {
-            sink->deleteLater();
-            return;
-        }
-        QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State state) {
-            if (state == QAudio::StoppedState && sink->error() != QAudio::NoError)
-                sink->deleteLater();
-        });
-        // The sink reports Idle when it has handed over the last bytes, while the server still
-        // holds up to a buffer of them; stopping then would clip the end. So it goes once the
-        // sound has had its length and a second more.
-        const std::chrono::milliseconds lifetime(format_.durationForBytes(samples_.size()) / 1000 +
-                                                 1000);
-        QTimer::singleShot(lifetime, sink, [sink] { sink->deleteLater(); });
-        playing_ = sink;
+        release();
+        pa_channel_map map;
+        pa_channel_map_init_extend(&map, format_.channels, PA_CHANNEL_MAP_DEFAULT);
+        stream_ = pa_stream_new(connection_->context(), "Alert", &format_, &map);
+        if (!stream_) return;
+        written_ = 0;
+        pa_stream_set_state_callback(stream_, &onState, this);
+        pa_stream_set_write_callback(stream_, &onWritable, this);
+        // A short buffer: the stream, and with it the server's wakeups, ends soon after the
+        // sound rather than a default two seconds later.
+        pa_buffer_attr buffer;
+        buffer.maxlength = uint32_t(-1);
+        buffer.tlength = uint32_t(pa_usec_to_bytes(kBufferUsec, &format_));
+        buffer.prebuf = uint32_t(-1);
+        buffer.minreq = uint32_t(-1);
+        buffer.fragsize = uint32_t(-1);
+        if (pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,
+                                       nullptr) < 0)
+            release();
     }
 
-    QByteArray samples_;
-    QAudioFormat format_;
-    QPointer<QAudioSink> playing_;
+    // On the main loop.
+    void stop() {
+        if (!connection_) return;
+        std::lock_guard lock(*connection_);
+        release();
+    }
+
+    // With the connection's lock held, on either thread. Once the callbacks are cleared, none
+    // comes for this sound again.
+    void release() {
+        if (drain_) {
+            pa_operation_cancel(drain_);
+            pa_operation_unref(drain_);
+            drain_ = nullptr;
+        }
+        if (!stream_) return;
+        pa_stream* stream = std::exchange(stream_, nullptr);
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        switch (pa_stream_get_state(stream)) {
+            case PA_STREAM_CREATING:
+                // Not yet disconnectable: the server would keep a stream nobody feeds. It is
+                // ended as soon as it is ready, and freed when it has ended.
+                pa_stream_set_state_callback(stream, &endOnceReady, nullptr);
+                return;
+            case PA_STREAM_READY:
+                pa_stream_set_state_callback(stream, nullptr, nullptr);
+                pa_stream_disconnect(stream);
+                break;
+            default:
+                pa_stream_set_state_callback(stream, nullptr, nullptr);
+                break;
+        }
+        pa_stream_unref(stream);
+    }
+
+    static void endOnceReady(pa_stream* stream, void*) {
+        switch (pa_stream_get_state(stream)) {
+            case PA_STREAM_READY:
+                pa_stream_disconnect(stream);
+                break;
+            case PA_STREAM_FAILED:
+            case PA_STREAM_TERMINATED:
+                pa_stream_set_state_callback(stream, nullptr, nullptr);
+                pa_stream_unref(stream);
+                break;
+            default:
+                break;
+        }
+    }
+
+    // The callbacks run on the connection's thread with its lock held.
+    static void onState(pa_stream* stream, void* userdata) {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+            static_cast<PcmSound*>(userdata)->release();
+    }
+
+    static void onWritable(pa_stream* stream, size_t bytes, void* userdata) {
+        auto* self = static_cast<PcmSound*>(userdata);
+        const size_t total = size_t(self->samples_.size());
+        // As much as the server's queue takes at once rather than only what it asks for: a
+        // sound handed over whole cannot run dry while this thread waits for a busy machine.
+        const pa_buffer_attr* buffer = pa_stream_get_buffer_attr(stream);
+        size_t chunk = std::max(bytes, buffer ? size_t(buffer->maxlength / 2) : bytes);
+        // Whole frames only; what is left always is.
+        const size_t frame = pa_frame_size(&self->format_);
+        chunk = std::min(std::max(chunk - chunk % frame, frame), total - self->written_);
+        if (pa_stream_write(stream, self->samples_.constData() + self->written_, chunk, nullptr, 0,
+                            PA_SEEK_RELATIVE) < 0) {
+            self->release();
+            return;
+        }
+        self->written_ += chunk;
+        if (self->written_ < total) return;
+        // All handed over: the stream goes once the server has played it.
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        self->drain_ = pa_stream_drain(stream, &onDrained, self);
+        if (!self->drain_) self->release();
+    }
+
+    static void onDrained(pa_stream*, int, void* userdata) {
+        auto* self = static_cast<PcmSound*>(userdata);
+        pa_operation_unref(self->drain_);
+        self->drain_ = nullptr;
+        self->release();
+    }
+
+    const QByteArray samples_;
+    const pa_sample_spec format_;
+    std::shared_ptr<SoundConnection> connection_;  // main loop only
+    // Under the connection's lock.
+    pa_stream* stream_ = nullptr;
+    pa_operation* drain_ = nullptr;
+    size_t written_ = 0;
 };
 
 }  // namespace
@@ -100,10 +197,9 @@ std::shared_ptr<Sound> OpenAsSound(const FolderItem& file) {
     // A header with no samples after it has nothing to play.
     if (samples.isEmpty()) return nullptr;
 
-    QAudioFormat format;
-    format.setSampleRate(info.samplerate);
-    format.setChannelCount(info.channels);
-    format.setSampleFormat(QAudioFormat::Int16);
+    // More channels than the server takes make a format it refuses: such a sound plays as silence.
+    const pa_sample_spec format{PA_SAMPLE_S16NE, uint32_t(info.samplerate),
+                                uint8_t(std::min(info.channels, 255))};
     return std::make_shared<PcmSound>(std::move(samples), format);
 }
 

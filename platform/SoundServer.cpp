@@ -1,7 +1,6 @@
 #include "platform/SoundServer.h"
 
 #include <pulse/context.h>
-#include <pulse/thread-mainloop.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,36 +8,16 @@
 #include <memory>
 #include <optional>
 
+#include "platform/SoundConnection.h"
+
 namespace platform::SoundServer {
 
 namespace {
 // Written by the sound library's own thread, read on the main loop.
 std::atomic<State> current{State::Unknown};
 
-struct LoopDeleter {
-    void operator()(pa_threaded_mainloop* loop) const { pa_threaded_mainloop_free(loop); }
-};
-struct ContextDeleter {
-    void operator()(pa_context* context) const {
-        // Disconnecting reports the end as a state change; it is no news to anyone.
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-    }
-};
-
-// The connection to the server, with the thread the sound library runs it on. Freed on the main
-// loop only, never from that thread: its thread is stopped first, so no callback runs meanwhile.
-struct Connection {
-    std::unique_ptr<pa_threaded_mainloop, LoopDeleter> loop;
-    std::unique_ptr<pa_context, ContextDeleter> context;
-
-    ~Connection() {
-        if (loop) pa_threaded_mainloop_stop(loop.get());
-        context.reset();
-    }
-};
-std::unique_ptr<Connection> connection;  // main loop only
+// The connection to the server; what plays on it shares it, so it outlives their streams.
+std::shared_ptr<SoundConnection> held;  // main loop only
 
 struct Waiting {
     std::function<void()> action;
@@ -59,7 +38,7 @@ void runWaiting() {
 
 // On the main loop: a failed connection goes at once; what waits for it is dropped.
 void settled() {
-    if (current == State::Unavailable) connection.reset();
+    if (current == State::Unavailable) held.reset();
     runWaiting();
 }
 
@@ -89,26 +68,12 @@ void onContextState(pa_context* context, void*) {
 
 // Connects on the sound library's thread; a connection that answers is kept for the process.
 void ask() {
-    connection.reset();
+    held.reset();
     current = State::Asking;
     lastAsked.start();
-    auto attempt = std::make_unique<Connection>();
-    attempt->loop.reset(pa_threaded_mainloop_new());
-    if (attempt->loop)
-        attempt->context.reset(
-            pa_context_new(pa_threaded_mainloop_get_api(attempt->loop.get()),
-                           QCoreApplication::applicationName().toUtf8().constData()));
-    if (!attempt->context) {
-        current = State::Unavailable;
-        return;
-    }
-    pa_context_set_state_callback(attempt->context.get(), &onContextState, nullptr);
-    if (pa_context_connect(attempt->context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        pa_threaded_mainloop_start(attempt->loop.get()) < 0) {
-        current = State::Unavailable;
-        return;
-    }
-    connection = std::move(attempt);
+    held = SoundConnection::connect(QCoreApplication::applicationName().toUtf8().constData(),
+                                    &onContextState);
+    if (!held) current = State::Unavailable;
 }
 
 bool mayAskAgain() {
@@ -118,6 +83,10 @@ bool mayAskAgain() {
 
 State state() {
     return current;
+}
+
+std::shared_ptr<SoundConnection> connection() {
+    return current == State::Ready ? held : nullptr;
 }
 
 void setRetryInterval(std::chrono::milliseconds interval) {

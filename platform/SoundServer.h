@@ -2,6 +2,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+
+namespace platform {
+class SoundConnection;
+}
 
 namespace platform::SoundServer {
 
@@ -11,11 +16,12 @@ enum class State { Unknown, Asking, Ready, Unavailable };
 // already has, never when there is none. The first call asks the server, without waiting for its
 // answer; an action still waiting after a few seconds is dropped. After a failure (no server, or
 // one that went away or never answered) the next call asks again, but no sooner than the retry
-// interval after the failure, so a server that starts after the program is found. Qt Multimedia
-// connects to the server synchronously on first use, so it is only touched once the server is
-// known to answer.
+// interval after the failure, so a server that starts after the program is found.
 void whenReady(std::function<void()> action);
 State state();
+// The connection to the server while it is ready, else nullptr. Whoever plays on it keeps it for
+// as long as what they made on it lives.
+std::shared_ptr<SoundConnection> connection();
 
 constexpr std::chrono::milliseconds kRetryInterval{30000};
 // For tests: a shorter interval.
