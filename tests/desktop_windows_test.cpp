@@ -56,18 +56,20 @@ protected:
         program.emplace(home, options);
     }
 
-    // The program's item in the tray, once it is there.
-    std::optional<StatusNotifierItemReader> trayItem() {
-        const QString record = home.home() + "/watcher.jsonl";
-        if (!waitUntil([&] { return !registeredItems(record).isEmpty(); }, 10000)) return {};
-        return StatusNotifierItemReader(desktop.bus(), registeredItems(record).first());
-    }
-
     // The program's shown window with this title, waiting for it to come.
     quint64 window(const QString& title) {
         quint64 id = 0;
         waitUntil([&] { return (id = user.findWindow(program->pid(), title)) != 0; }, 10000);
         return id;
+    }
+
+    // Chooses `label` in the program's tray menu, once its item is there, and waits for the
+    // window titled `title` it shows; 0 when either never comes.
+    quint64 chooseFromTray(const QString& label, const QString& title) {
+        const QString record = home.home() + "/watcher.jsonl";
+        if (!waitUntil([&] { return !registeredItems(record).isEmpty(); }, 10000)) return 0;
+        StatusNotifierItemReader item(desktop.bus(), registeredItems(record).first());
+        return item.click(label) ? window(title) : 0;
     }
 
     // Drags the window by its title bar, above its content; answers once it has moved.
@@ -99,10 +101,7 @@ TEST_F(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
     start();
     const quint64 preferences = window(kPreferences);
     ASSERT_NE(preferences, 0u);
-    std::optional<StatusNotifierItemReader> item = trayItem();
-    ASSERT_TRUE(item);
-    ASSERT_TRUE(item->click("Show Log" + E));
-    const quint64 log = window(kLog);
+    const quint64 log = chooseFromTray("Show Log" + E, kLog);
     ASSERT_NE(log, 0u);
     EXPECT_TRUE(becomesActive(log));
     // Side by side, the Log window (which floats above) on the right.
@@ -158,10 +157,7 @@ TEST_F(SendingSheet, StaysAtTheTopCentreOfItsWindowWhenTheWindowIsMoved) {
     writeFile(home.preferencesFile(Libraries::kSettingsFileName), settings.bytes());
 
     start();
-    std::optional<StatusNotifierItemReader> item = trayItem();
-    ASSERT_TRUE(item);
-    ASSERT_TRUE(item->click("Preferences" + E));
-    const quint64 preferences = window(kPreferences);
+    const quint64 preferences = chooseFromTray("Preferences" + E, kPreferences);
     ASSERT_NE(preferences, 0u);
     ASSERT_TRUE(becomesActive(preferences));
     user.click(preferences, kSendTest);
