@@ -45,7 +45,10 @@ std::string temporaryPrefix(const fs::path& target) {
 // The process that made a temporary file named `name` for `target`: the PID of
 // `.NAME.PID-N.new`. Nothing when the name is not of that form.
 std::optional<pid_t> writerOf(std::string_view name, const std::string& prefix) {
-    if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return std::nullopt;
+    // The prefix and the suffix may overlap at a dot (".NAME.new", which other tools leave).
+    if (name.size() <= prefix.size() + kSuffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(kSuffix))
+        return std::nullopt;
     name.remove_prefix(prefix.size());
     name.remove_suffix(kSuffix.size());
     const auto dash = name.find('-');

@@ -167,7 +167,14 @@ TEST(FileReplacement, LeftoversOfProcessesThatAreGoneAreRemovedAndNothingElse) {
         temporaryName("other", dead),     // another file's
         "." + name + "." + QString::number(dead) + "-x.new",
         "." + name + "." + QString::number(dead) + ".new",
+        // Names other tools leave (editors, sync clients, install), the shortest sharing a dot
+        // between the prefix and the suffix.
+        "." + name + ".new",
+        "." + name + "..new",
+        "." + name + ".-.new",
+        "." + name + ".1-.new",
         "." + name + ".-1.new",
+        "." + name + ".x1-2.new",
         "." + name + "." + QString::number(dead) + "-1.new.keep",
         name + "." + QString::number(dead) + "-1.new",
         name,
@@ -224,9 +231,13 @@ TEST(FileReplacement, TheProgramWritesItsLogThroughALinkAndClearsWhatACrashLeft)
         home.home() + "/logs/" + temporaryName("scanner.log", dead),
         home.preferencesFile(temporaryName(kFallbackLogFileName, dead)),
     };
-    // The temporary file of a copy still running, here this test.
-    const QString live = home.synced() + "/" + temporaryName(kSettingsFileName, ::getpid());
-    for (const QString& file : stale + QStringList{live}) writeFile(file, "partial");
+    // The temporary file of a copy still running, here this test, and what other tools left.
+    QStringList kept = {home.synced() + "/" + temporaryName(kSettingsFileName, ::getpid())};
+    for (const char* odd : {".new", "..new", ".-.new", ".1-.new", ".-1.new", ".x1-2.new"}) {
+        kept << home.synced() + "/." + kSettingsFileName + odd;
+        kept << home.home() + "/logs/.scanner.log" + odd;
+    }
+    for (const QString& file : stale + kept) writeFile(file, "partial");
 
     ScannerProcess program(home);
     ASSERT_TRUE(waitUntil([&] { return readFile(target).contains("down.link.test"); }, 10000))
@@ -235,7 +246,7 @@ TEST(FileReplacement, TheProgramWritesItsLogThroughALinkAndClearsWhatACrashLeft)
     EXPECT_EQ(QFileInfo(home.preferencesFile(kLogFileName)).symLinkTarget(), target);
     EXPECT_TRUE(readFile(target).startsWith("\r\r\r====OFFLINE===="));
     for (const QString& file : stale) EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
-    EXPECT_TRUE(QFile::exists(live));
+    for (const QString& file : kept) EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
 
     ASSERT_TRUE(program.terminate());
     EXPECT_EQ(program.exitCode(), 0);
