@@ -4,7 +4,10 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
@@ -26,13 +29,29 @@ QString bodyOf(const UserNotification& message) {
 }
 
 // The picture of the program's icon among its resources, as a file URI; empty when there is
-// none. The icon name alone is found only once the program is installed.
+// none.
 QString iconFileUri(const QString& entry) {
     const auto resources = SpecialFolder::Resources();
     if (entry.isEmpty() || !resources) return {};
     const FolderItem file = resources->Child(entry + QStringLiteral(".png"));
     if (!file.Exists()) return {};
     return QUrl::fromLocalFile(QString::fromStdString(file.path().string())).toString();
+}
+
+// Whether the desktop's icon themes know an application icon of this name: programs install
+// theirs into hicolor, which every theme falls back on. Looked up anew for each message, so an
+// install while the program runs counts.
+bool iconThemeHas(const QString& name) {
+    const QStringList data = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString& folder : data) {
+        const QDir hicolor(folder + QStringLiteral("/icons/hicolor"));
+        for (const QString& size : hicolor.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const char* type : {".png", ".svg", ".xpm"})
+                if (QFileInfo::exists(hicolor.filePath(size + QStringLiteral("/apps/") + name +
+                                                       QLatin1String(type))))
+                    return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -61,16 +80,20 @@ void UserNotificationCenter::DeliverNotification(const UserNotification& message
     if (!bus.isConnected()) return;
 
     // The program's name and its desktop entry, whose icon carries the entry's name too, so
-    // desktops group the messages with the program and show its icon; the icon's file as well,
-    // for a program run from where it was built.
+    // desktops group the messages with the program and show its icon. Run from where it was
+    // built, no theme knows that name: the icon's file stands in for it, in the icon itself
+    // (some servers read nothing else) and in the image hint.
     const QString entry = QGuiApplication::desktopFileName();
     QVariantMap hints;
     if (!entry.isEmpty()) hints.insert(QStringLiteral("desktop-entry"), entry);
-    if (const QString image = iconFileUri(entry); !image.isEmpty())
+    QString icon = entry;
+    if (const QString image = iconFileUri(entry); !image.isEmpty()) {
         hints.insert(QStringLiteral("image-path"), image);
+        if (!iconThemeHas(entry)) icon = image;
+    }
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QCoreApplication::applicationName() << shownId_ << entry << message.Title
+    call << QCoreApplication::applicationName() << shownId_ << icon << message.Title
          << bodyOf(message) << QStringList() << hints << int(-1);
     // Sent without waiting, so a slow server never stalls a scan. The reply, when it comes,
     // names the message for the next one to replace; an error (no server) leaves nothing.

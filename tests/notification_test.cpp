@@ -63,21 +63,66 @@ TEST(Notification, DeliveredMessageReachesTheServer) {
     EXPECT_FALSE(received.hints.contains("image-path"));
 }
 
-// Run from where it was built, the icon name finds nothing: the picture's file goes with it.
-TEST(Notification, TheIconsFileGoesWithItsName) {
+// Run from where it was built, no icon theme knows the program's icon name: the picture's file
+// stands in for it, also in the icon itself, which some servers read alone. Once installed into
+// a theme, the name.
+struct IconCase {
+    const char* name;
+    // Where an icon of the program's name lies, under a data folder; nowhere when empty.
+    const char* installedAs;
+    bool byName;
+};
+
+void PrintTo(const IconCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NotificationIcon : public testing::TestWithParam<IconCase> {};
+
+TEST_P(NotificationIcon, IsTheIconsFileUnlessAThemeKnowsItsName) {
+    const IconCase& c = GetParam();
+    TestHome home;
+    const QString userData = home.home() + "/.local/share";
+    const QString systemData = home.home() + "/usr/share";
+    qputenv("XDG_DATA_HOME", userData.toUtf8());
+    qputenv("XDG_DATA_DIRS", systemData.toUtf8());
+    if (*c.installedAs)
+        writeFile(home.home() + "/" + c.installedAs,
+                  readFile(TARQ_BUILD_DIR "/resources/tarq-scanner.png"));
+
     QGuiApplication::setDesktopFileName("tarq-scanner");
     NotificationListener listener;
     ASSERT_TRUE(listener.isListening());
     MyNotificationCenter().DeliverNotification({QStringLiteral("with icon"), {}, {}});
     ASSERT_TRUE(listener.waitForNotifications(1));
     const auto& received = listener.notifications().first();
-    EXPECT_EQ(received.appIcon, "tarq-scanner");
+
+    const QString file =
+        QFileInfo(TARQ_BUILD_DIR "/resources/tarq-scanner.png").canonicalFilePath();
     const QUrl image(received.hints.value("image-path").toString());
     ASSERT_TRUE(image.isLocalFile()) << image.toString().toStdString();
     EXPECT_TRUE(QFileInfo(image.toLocalFile()).isAbsolute());
-    EXPECT_EQ(QFileInfo(image.toLocalFile()).canonicalFilePath(),
-              QFileInfo(TARQ_BUILD_DIR "/resources/tarq-scanner.png").canonicalFilePath());
+    EXPECT_EQ(QFileInfo(image.toLocalFile()).canonicalFilePath(), file);
+    if (c.byName) {
+        EXPECT_EQ(received.appIcon, "tarq-scanner");
+    } else {
+        const QUrl icon(received.appIcon);
+        ASSERT_TRUE(icon.isLocalFile()) << received.appIcon.toStdString();
+        EXPECT_EQ(icon, image);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotificationIcon,
+    testing::Values(IconCase{"NotInstalled", "", false},
+                    IconCase{"InAnotherTheme",
+                             "usr/share/icons/Adwaita/64x64/apps/tarq-scanner.png", false},
+                    IconCase{"AnotherName", "usr/share/icons/hicolor/64x64/apps/tarq.png", false},
+                    IconCase{"InstalledForTheSystem",
+                             "usr/share/icons/hicolor/64x64/apps/tarq-scanner.png", true},
+                    IconCase{"InstalledForTheUser",
+                             ".local/share/icons/hicolor/scalable/apps/tarq-scanner.svg", true}),
+    [](const testing::TestParamInfo<IconCase>& info) { return info.param.name; });
 
 // Each message takes the place of the center's previous one while the server shows it; once
 // the server says it closed, or the server itself goes, the next message stands alone.
