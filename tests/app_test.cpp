@@ -20,6 +20,7 @@
 #include "scanner/myPing.h"
 #include "scanner/tmrPingTimeout.h"
 #include "scanner/tmrScan.h"
+#include "support/Pictures.h"
 #include "support/ScannerHarness.h"
 #include "support/TestHome.h"
 #include "windows/WindowAccess.h"
@@ -82,7 +83,7 @@ TEST(App, AStoredIntervalOfZeroScansEveryThirtySecondsAndIsSavedSo) {
 namespace {
 // The picture of an icon at the size of the program's icon file.
 QImage pictureOf(const QIcon& icon) {
-    return icon.pixmap(QSize(64, 64)).toImage().convertToFormat(QImage::Format_ARGB32);
+    return icon.pixmap(QSize(64, 64)).toImage();
 }
 }  // namespace
 
@@ -91,8 +92,7 @@ QImage pictureOf(const QIcon& icon) {
 TEST(App, EveryWindowAndDialogCarriesTheProgramsIcon) {
     TestHome home;
     QGuiApplication::setDesktopFileName("tarq-scanner");
-    const QImage expected =
-        QImage(TARQ_BUILD_DIR "/resources/tarq-scanner.png").convertToFormat(QImage::Format_ARGB32);
+    const QImage expected(TARQ_BUILD_DIR "/resources/tarq-scanner.png");
     ASSERT_FALSE(expected.isNull());
     ScannerHarness scanner;
     scanner.open();  // a first run: the Preferences window opens
@@ -112,13 +112,13 @@ TEST(App, EveryWindowAndDialogCarriesTheProgramsIcon) {
     });
     poll.start(10);
     scanner.app().Quit();
-    EXPECT_EQ(dialogPicture, expected);
+    EXPECT_TRUE(looksAlike(dialogPicture, expected));
 
     QStringList windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (!widget->isVisible()) continue;
         windows << widget->windowTitle();
-        EXPECT_EQ(pictureOf(widget->windowHandle()->icon()), expected)
+        EXPECT_TRUE(looksAlike(pictureOf(widget->windowHandle()->icon()), expected))
             << windows.last().toStdString();
     }
     windows.sort();

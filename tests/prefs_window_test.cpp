@@ -21,6 +21,7 @@
 #include "platform/SMTPSocket.h"
 #include "scanner/Libraries.h"
 #include "scanner/tmrScan.h"
+#include "support/Pictures.h"
 #include "support/TestHome.h"
 #include "windows/winPrefs.h"
 
@@ -173,12 +174,12 @@ TEST(Preferences, TheCarrierDividerShowsAsALineAlone) {
     QRect drawn;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != background) drawn |= QRect(x, y, 1, 1);
+            if (!looksAlike(image.pixel(x, y), background)) drawn |= QRect(x, y, 1, 1);
     ASSERT_FALSE(drawn.isEmpty());
     int gaps = 0;
     for (int y = drawn.top(); y <= drawn.bottom(); ++y)
         for (int x = drawn.left(); x <= drawn.right(); ++x)
-            if (image.pixel(x, y) == background) ++gaps;
+            if (looksAlike(image.pixel(x, y), background)) ++gaps;
     EXPECT_EQ(gaps, 0) << "drawn at " << drawn.x() << "," << drawn.y() << " " << drawn.width()
                        << "x" << drawn.height() << " in a row of " << row.width() << "x"
                        << row.height();

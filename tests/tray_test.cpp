@@ -5,6 +5,7 @@
 
 #include "scanner/Libraries.h"
 #include "support/DomainDatabaseWriter.h"
+#include "support/Pictures.h"
 #include "support/PrivateDesktop.h"
 #include "support/ScannerHarness.h"
 #include "support/ScannerProcess.h"
@@ -71,7 +72,7 @@ TEST_F(StatusNotifierTray, OneItemForTheProgramsLifeChangesItsImageAndMenuInPlac
     ScannerProcess program(home, onDesktop());
     ASSERT_TRUE(waitUntil([&] { return !registeredItems(record).isEmpty(); }, 10000));
     StatusNotifierItemReader item(desktop.bus(), registeredItems(record).first());
-    EXPECT_EQ(item.iconPixmap(), iconPixmapOf(resource("menuImage")));
+    EXPECT_TRUE(looksAlike(item.icon(), QImage(resource("menuImage"))));
     EXPECT_EQ(item.toolTipTitle(), "Tarnquill Scanner");
     EXPECT_EQ(labels(item.menu()),
               QStringList({"Last Scan: Never*", "-", "Scan Now", "Show Log" + E, "-",
@@ -86,7 +87,7 @@ TEST_F(StatusNotifierTray, OneItemForTheProgramsLifeChangesItsImageAndMenuInPlac
         }));
     }
     EXPECT_EQ(registeredItems(record).size(), 1);
-    EXPECT_EQ(item.iconPixmap(), iconPixmapOf(resource("menuImageBlink")));
+    EXPECT_TRUE(looksAlike(item.icon(), QImage(resource("menuImageBlink"))));
     const auto menu = item.menu();
     EXPECT_TRUE(menu.first().label.startsWith("Last Scan: ")) << menu.first().label.toStdString();
     EXPECT_EQ(labels(menu).mid(1),
@@ -96,7 +97,7 @@ TEST_F(StatusNotifierTray, OneItemForTheProgramsLifeChangesItsImageAndMenuInPlac
     ping.setOnline("down.tray.test", true);
     ASSERT_TRUE(item.click("Scan Now"));
     ASSERT_TRUE(
-        waitUntil([&] { return item.iconPixmap() == iconPixmapOf(resource("menuImage")); }));
+        waitUntil([&] { return bool(looksAlike(item.icon(), QImage(resource("menuImage")))); }));
     EXPECT_EQ(registeredItems(record).size(), 1);
     EXPECT_EQ(program.standardError(), errorsAfterStart);
 

@@ -102,8 +102,14 @@ QVariant StatusNotifierItemReader::property(const QString& name) const {
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
-QByteArray StatusNotifierItemReader::iconPixmap() const {
-    return readImages(property(QStringLiteral("IconPixmap")).value<QDBusArgument>());
+QImage StatusNotifierItemReader::icon() const {
+    // ARGB in network byte order.
+    const QByteArray data =
+        readImages(property(QStringLiteral("IconPixmap")).value<QDBusArgument>());
+    if (data.size() != 64 * 64 * 4) return {};
+    QImage image(64, 64, QImage::Format_ARGB32);
+    qFromBigEndian<quint32>(data.constData(), 64 * 64, image.bits());
+    return image;
 }
 
 QString StatusNotifierItemReader::toolTipTitle() const {
@@ -151,11 +157,4 @@ bool StatusNotifierItemReader::click(const QString& label) const {
         return bus_.call(event, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
     }
     return false;
-}
-
-QByteArray iconPixmapOf(const QString& pngPath) {
-    const QImage image = QImage(pngPath).convertToFormat(QImage::Format_ARGB32);
-    QByteArray data(image.width() * image.height() * 4, Qt::Uninitialized);
-    qToBigEndian<quint32>(image.constBits(), image.width() * image.height(), data.data());
-    return data;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QImage>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -43,8 +44,8 @@ public:
     };
 
     StatusNotifierItemReader(QDBusConnection bus, QString service);
-    // The item's icon at 64 by 64 pixels, ARGB in network byte order; empty when it has none.
-    QByteArray iconPixmap() const;
+    // The item's icon at 64 by 64 pixels; null when it has none.
+    QImage icon() const;
     QString toolTipTitle() const;
     // The top-level entries of the item's menu.
     QList<Entry> menu() const;
@@ -57,6 +58,3 @@ private:
     QDBusConnection bus_;
     QString service_;
 };
-
-// The pixels of a PNG as an item's IconPixmap carries them.
-QByteArray iconPixmapOf(const QString& pngPath);
