@@ -11,7 +11,7 @@
 namespace {
 QProcess::ExitStatus run(QProcess& process, const QString& program, const QStringList& arguments) {
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
+    startChild(process, program, arguments);
     process.waitForFinished(60000);
     return process.exitStatus();
 }

@@ -26,7 +26,7 @@ QByteArray runOn(const PrivateDesktop& desktop, const QString& program,
                  const QStringList& arguments) {
     QProcess process;
     process.setProcessEnvironment(environmentOf(desktop));
-    process.start(program, arguments);
+    startChild(process, program, arguments);
     if (!process.waitForFinished(10000)) stopProcess(process, false);
     return process.readAllStandardOutput().trimmed();
 }
@@ -43,7 +43,7 @@ public:
                    const QByteArray& text) {
         process_.setProcessEnvironment(environmentOf(desktop));
         // In the foreground, so the owner is this test's to stop.
-        process_.start("xclip", {"-quiet", "-selection", selection});
+        startChild(process_, "xclip", {"-quiet", "-selection", selection});
         process_.write(text);
         process_.closeWriteChannel();
         owns_ = waitUntil([&] { return selectionText(desktop, selection) == text; });

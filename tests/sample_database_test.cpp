@@ -16,7 +16,7 @@ struct ToolRun {
 
 ToolRun sampleDatabase(const QStringList& domains) {
     QProcess tool;
-    tool.start(TARQ_SAMPLE_DATABASE, domains);
+    startChild(tool, TARQ_SAMPLE_DATABASE, domains);
     tool.waitForFinished(30000);
     return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardError())};
 }

@@ -212,7 +212,7 @@ TEST(ScannerSweep, MissingAtTheFirstCallStaysMissingForTheProcess) {
     copy.setProcessEnvironment(env);
     copy.setProcessChannelMode(QProcess::MergedChannels);
     const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-    copy.start(program,
+    startChild(copy, program,
                {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
     ASSERT_TRUE(copy.waitForFinished(60000));
     const QByteArray output = copy.readAll();

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "TestHome.h"
+
 namespace {
 QString decimal(int n) {
     return QString::number(n);
@@ -29,7 +31,7 @@ QString DesktopUser::run(const QString& program, const QStringList& arguments) c
     environment.insert(QStringLiteral("DISPLAY"), display_);
     process.setProcessEnvironment(environment);
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments);
+    startChild(process, program, arguments);
     if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(1000);

@@ -6,17 +6,17 @@ PrivateDesktop::PrivateDesktop() {
     xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
     xvfb_.setStandardErrorFile(QProcess::nullDevice());
     // -displayfd: the server picks a free display number and says which once it is ready.
-    xvfb_.start(QStringLiteral("Xvfb"),
-                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                 QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                 QStringLiteral("tcp")});
+    startChild(xvfb_, QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
     const QString number = QString::fromUtf8(firstLineOf(xvfb_));
     if (!number.isEmpty()) display_ = QLatin1Char(':') + number;
 
     busDaemon_.setStandardErrorFile(QProcess::nullDevice());
-    busDaemon_.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--config-file=" TARQ_TEST_SUPPORT_DIR "/session-bus.conf"),
-                      QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
+    startChild(busDaemon_, QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--config-file=" TARQ_TEST_SUPPORT_DIR "/session-bus.conf"),
+                QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
     busAddress_ = QString::fromUtf8(firstLineOf(busDaemon_));
     if (busAddress_.isEmpty()) return;
     static int serial = 0;

@@ -50,10 +50,10 @@ PulseServer::PulseServer(int suspendAfterSeconds)
     server_.setProcessEnvironment(environment);
     server_.setProcessChannelMode(QProcess::MergedChannels);
     server_.setStandardOutputFile(dir_.path() + QStringLiteral("/server.log"));
-    server_.start(QStringLiteral("pulseaudio"),
-                  {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                   "--system=no", "--realtime=no", "--high-priority=no", "--log-target=stderr",
-                   "--log-level=info", "--log-time=1", "-F", script});
+    startChild(server_, QStringLiteral("pulseaudio"),
+               {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--system=no",
+                "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=info",
+                "--log-time=1", "-F", script});
     if (!server_.waitForStarted()) return;
     waitUntil([this] { return !running() || QFile::exists(socketPath(dir_)); }, 15000);
 }
@@ -73,7 +73,7 @@ QByteArray PulseServer::log() const {
 
 QByteArray PulseServer::pactl(const QStringList& arguments) const {
     QProcess tool;
-    tool.start(QStringLiteral("pactl"), arguments);
+    startChild(tool, QStringLiteral("pactl"), arguments);
     if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit ||
         tool.exitCode() != 0)
         return {};
@@ -99,8 +99,8 @@ int PulseServer::streams() const {
 
 bool PulseServer::startRecording() {
     recorder_.setStandardOutputFile(dir_.path() + QStringLiteral("/monitor.raw"));
-    recorder_.start(
-        QStringLiteral("parec"),
+    startChild(
+        recorder_, QStringLiteral("parec"),
         {QStringLiteral("--device=%1.monitor").arg(QLatin1String(kSink)), "--latency-msec=20",
          "--raw", "--format=s16le", "--channels=1", "--rate=" + QString::number(kRecordingRate)});
     if (!recorder_.waitForStarted()) return false;

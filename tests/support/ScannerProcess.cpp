@@ -38,7 +38,7 @@ ScannerProcess::ScannerProcess(const TestHome& home, const Options& options)
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setStandardErrorFile(errorFile_);
     if (options.inChild) process_.setChildProcessModifier(options.inChild);
-    process_.start(QStringLiteral(TARQ_PROGRAM), {});
+    startChild(process_, QStringLiteral(TARQ_PROGRAM), {});
     process_.waitForStarted();
 }
 

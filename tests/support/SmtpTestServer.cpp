@@ -61,7 +61,7 @@ SmtpTestServer::SmtpTestServer(const Options& options) {
               << QString::number(options.holdReplyMs / 1000.0);
     // The server's errors belong in the test's output; its stdin stays open as its lifeline.
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral("/usr/bin/python3"), arguments);
+    startChild(process_, QStringLiteral("/usr/bin/python3"), arguments);
     port_ = quint16(firstLineOf(process_).toUInt());
 }
 

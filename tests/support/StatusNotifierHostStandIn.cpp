@@ -66,7 +66,7 @@ StatusNotifierHostStandIn::StatusNotifierHostStandIn(const QString& busAddress,
     QStringList arguments{QStringLiteral(TARQ_TEST_SUPPORT_DIR "/status_notifier_watcher.py"),
                           QStringLiteral("--record"), recordFile};
     if (!host) arguments.append(QStringLiteral("--no-host"));
-    process_.start(QStringLiteral("/usr/bin/python3"), arguments);
+    startChild(process_, QStringLiteral("/usr/bin/python3"), arguments);
     ready_ = firstLineOf(process_) == "ready";
 }
 

@@ -1,5 +1,7 @@
 #include "TestHome.h"
 
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <csignal>
 
 TestHome::TestHome()
     : oldHome_(qgetenv("HOME")), oldConfig_(qgetenv("XDG_CONFIG_HOME")), oldPath_(qgetenv("PATH")) {
@@ -54,6 +57,19 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void startChild(QProcess& process, const QString& program, const QStringList& arguments) {
+    const pid_t parent = ::getpid();
+    // Between fork and exec: only what is safe there. The thread that forks is the test's main
+    // thread, which lives as long as the test process.
+    process.setChildProcessModifier([parent, more = process.childProcessModifier()] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The test ended before the line above: nobody would end this child.
+        if (::getppid() != parent) ::_exit(127);
+        if (more) more();
+    });
+    process.start(program, arguments);
 }
 
 QByteArray firstLineOf(QProcess& process, int timeoutMs) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <string>
@@ -26,6 +27,11 @@ private:
 };
 
 class QProcess;
+
+// Starts a child process that ends with this test process however that ends (a timeout, a
+// crash, a sanitizer's halt), so servers and displays never outlive the test that needed them.
+// A child process modifier set before still runs.
+void startChild(QProcess& process, const QString& program, const QStringList& arguments);
 
 // The first line a child process prints (saying it is ready), trimmed; empty when none comes in
 // time or the child ends first.

@@ -13,7 +13,7 @@ WindowManager::WindowManager(const QString& display) {
     process_.setProcessEnvironment(environment);
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setStandardErrorFile(QProcess::nullDevice());
-    process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    startChild(process_, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     // It manages the display once it has announced itself on the root window.
     running_ = process_.waitForStarted(5000) &&
                waitUntil([&] { return desktop.windowManagerIsUp(); }, 10000);
