@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 #include <cerrno>
 
 #include "platform/Image.h"
@@ -99,16 +98,6 @@ Application::InstanceLock Application::takeInstanceLock(const QString& folder) {
 
 QString Application::lockFileName() const {
     return lock_ ? lock_->fileName() : QString();
-}
-
-void bringToFront(QWidget* userWindow) {
-    // Activating every window would leave the keys with whichever came last, in no fixed order.
-    QWidget* active = userWindow ? userWindow->window() : QApplication::activeWindow();
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window != active && window->isVisible()) window->raise();
-    if (!active) return;
-    active->raise();
-    active->activateWindow();
 }
 
 void Application::installSignalHandlers() {

@@ -7,8 +7,6 @@
 #include <csignal>
 #include <memory>
 
-class QWidget;
-
 namespace platform {
 
 // The application object: Open is raised once after the event loop has started; Quit raises
@@ -54,10 +52,5 @@ private:
     struct sigaction previousTerm_ = {};
     struct sigaction previousInt_ = {};
 };
-
-// Raises the program's shown windows above those of other applications. `userWindow` (the window
-// the user is in, or the one about to be shown) is raised last and is the one activated, so the
-// keys go where the user is; without it the window already active, if any, stays the active one.
-void bringToFront(QWidget* userWindow = nullptr);
 
 }  // namespace platform

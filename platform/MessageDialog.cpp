@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "platform/Frontmost.h"
+
 namespace platform {
 
 const MessageDialogButton& MessageDialog::ShowModal() {
@@ -22,6 +24,9 @@ const MessageDialogButton& MessageDialog::ShowModalWithin(QWidget& parent) {
     // A dialog of a window that floats above other applications must float with it.
     if (parent.window()->windowFlags() & Qt::WindowStaysOnTopHint)
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Answered, the question gives the keys back to its window before it goes.
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [box] { passKeysTo(box->parentWidget()); });
     return run(box);
 }
 

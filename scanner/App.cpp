@@ -1,5 +1,6 @@
 #include "scanner/App.h"
 
+#include "platform/Frontmost.h"
 #include "platform/MessageDialog.h"
 #include "platform/StatusItem.h"
 #include "scanner/Libraries.h"

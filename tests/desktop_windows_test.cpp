@@ -1,9 +1,11 @@
-// The program's windows on a desktop with a window manager (openbox on a private X server): which
-// window takes the keys after a click, and where the Sending sheet goes when its window moves.
+// The program's windows on a desktop with a window manager (openbox or xfwm4 on a private X
+// server): which window takes the keys after a click, and where the Sending sheet goes when its
+// window moves.
 // The user's clicks, keys and drags go through the X server.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "scanner/Libraries.h"
 #include "support/DesktopUser.h"
@@ -31,7 +33,7 @@ const QPoint kLogText(150, 120);
 constexpr int kClearLogLeft = 30;
 constexpr int kClearLogAbove = 11;
 // PrivateDesktop's screen.
-constexpr int kScreenWidth = 800;
+constexpr int kScreenWidth = 1024;
 
 // The settings the first Preferences window gives back when it closes untouched.
 const QByteArray kFirstRunBytes = QByteArray::fromHex(
@@ -41,11 +43,13 @@ const QByteArray kFirstRunBytes = QByteArray::fromHex(
 class OnADesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!WindowManager::isAvailable() || !DesktopUser::isAvailable())
-            GTEST_SKIP() << "needs openbox, xdotool and x11-utils (scripts/setup test)";
+        if (!WindowManager::isAvailable(windowManagerName) || !DesktopUser::isAvailable())
+            GTEST_SKIP() << "needs " << windowManagerName.toStdString()
+                         << ", xdotool and x11-utils (scripts/setup test)";
         ASSERT_TRUE(desktop.isRunning()) << "needs Xvfb and dbus-daemon";
-        windowManager.emplace(desktop.display());
-        ASSERT_TRUE(windowManager->isRunning()) << "openbox did not take the display";
+        windowManager.emplace(desktop.display(), windowManagerName);
+        ASSERT_TRUE(windowManager->isRunning())
+            << windowManagerName.toStdString() << " did not take the display";
         tray.emplace(desktop.busAddress(), home.home() + "/watcher.jsonl");
         ASSERT_TRUE(tray->isRunning());
     }
@@ -80,10 +84,26 @@ protected:
         return waitUntil([&] { return user.geometry(window) != before; }, 3000);
     }
 
+    // Moves the two windows apart, the Log window (which floats above) on the right, so a click
+    // in either lands where it is aimed.
+    bool sideBySide(quint64 preferences, quint64 log) {
+        return moveBy(log, QPoint(kScreenWidth - user.geometry(log).right() - 2, 0)) &&
+               moveBy(preferences, QPoint(1 - user.geometry(preferences).left(), 0)) &&
+               !user.geometry(log).intersects(user.geometry(preferences));
+    }
+
     bool becomesActive(quint64 window) {
         return waitUntil([&] { return user.activeWindow() == window; }, 3000);
     }
 
+    // Becomes the active window and stays so: no activation the program asked for comes later.
+    bool becomesAndStaysActive(quint64 window) {
+        if (!becomesActive(window)) return false;
+        waitUntil([] { return false; }, 300);
+        return user.activeWindow() == window;
+    }
+
+    QString windowManagerName = QStringLiteral("openbox");
     PrivateDesktop desktop;
     TestHome home;
     StandInPing ping{home};
@@ -92,11 +112,18 @@ protected:
     std::optional<StatusNotifierHostStandIn> tray;
     std::optional<ScannerProcess> program;
 };
-using ActiveWindow = OnADesktop;
+// Under each window manager the tests know: what a raise does to the focus differs.
+class ActiveWindow : public OnADesktop, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        windowManagerName = QString::fromStdString(GetParam());
+        OnADesktop::SetUp();
+    }
+};
 using SendingSheet = OnADesktop;
 }  // namespace
 
-TEST_F(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
+TEST_P(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
     // The first run opens Preferences by itself; the log comes from the tray.
     start();
     const quint64 preferences = window(kPreferences);
@@ -104,20 +131,14 @@ TEST_F(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
     const quint64 log = chooseFromTray("Show Log" + E, kLog);
     ASSERT_NE(log, 0u);
     EXPECT_TRUE(becomesActive(log));
-    // Side by side, the Log window (which floats above) on the right.
-    ASSERT_TRUE(moveBy(log, QPoint(kScreenWidth - user.geometry(log).right() - 2, 0)));
-    ASSERT_TRUE(moveBy(preferences, QPoint(1 - user.geometry(preferences).left(), 0)));
-    ASSERT_FALSE(user.geometry(log).intersects(user.geometry(preferences)));
+    ASSERT_TRUE(sideBySide(preferences, log));
 
     // Back and forth a few times: the user is in the interval field, then clicks in the log.
     for (int round = 1; round <= 4; ++round) {
         user.click(preferences, kIntervalField);
         ASSERT_TRUE(becomesActive(preferences)) << round;
         user.click(log, kLogText);
-        EXPECT_TRUE(becomesActive(log)) << round;
-        // And it stays so: no activation the program asked for comes after the click's.
-        waitUntil([] { return false; }, 300);
-        EXPECT_EQ(user.activeWindow(), log) << round;
+        EXPECT_TRUE(becomesAndStaysActive(log)) << round;
     }
     user.type("5");
 
@@ -143,6 +164,39 @@ TEST_F(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
     EXPECT_EQ(readFile(home.preferencesFile(Libraries::kSettingsFileName)).toHex(),
               kFirstRunBytes.toHex());
 }
+
+// Chosen from the tray menu while the user is in the other window, a window takes the keys.
+TEST_P(ActiveWindow, AWindowChosenFromTheTrayTakesTheKeys) {
+    start();
+    const quint64 preferences = window(kPreferences);
+    ASSERT_NE(preferences, 0u);
+    ASSERT_TRUE(becomesActive(preferences));
+    const quint64 log = chooseFromTray("Show Log" + E, kLog);
+    ASSERT_NE(log, 0u);
+    EXPECT_TRUE(becomesAndStaysActive(log));
+    ASSERT_TRUE(sideBySide(preferences, log));
+
+    for (int round = 1; round <= 2; ++round) {
+        user.click(log, kLogText);
+        ASSERT_TRUE(becomesActive(log)) << round;
+        EXPECT_EQ(chooseFromTray("Preferences" + E, kPreferences), preferences) << round;
+        EXPECT_TRUE(becomesAndStaysActive(preferences)) << round;
+        user.click(preferences, kIntervalField);
+        ASSERT_TRUE(becomesActive(preferences)) << round;
+        EXPECT_EQ(chooseFromTray("Show Log" + E, kLog), log) << round;
+        EXPECT_TRUE(becomesAndStaysActive(log)) << round;
+    }
+    // The keys are with the log, which takes none: the settings stay as they were.
+    user.type("5");
+    ASSERT_TRUE(program->terminate());
+    EXPECT_EQ(readFile(home.preferencesFile(Libraries::kSettingsFileName)).toHex(),
+              kFirstRunBytes.toHex());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ActiveWindow, ::testing::Values("openbox", "xfwm4"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 TEST_F(SendingSheet, StaysAtTheTopCentreOfItsWindowWhenTheWindowIsMoved) {
     SmtpTestServer::Options slow;

@@ -2,7 +2,7 @@
 
 #include <QPlainTextEdit>
 
-#include "platform/Application.h"
+#include "platform/Frontmost.h"
 #include "windows/winLog.h"
 #include "windows/winPrefs.h"
 

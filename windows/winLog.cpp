@@ -6,9 +6,9 @@
 #include <QTextCursor>
 #include <filesystem>
 
-#include "platform/Application.h"
 #include "platform/BinaryStream.h"
 #include "platform/Clipboard.h"
+#include "platform/Frontmost.h"
 #include "platform/KeyDown.h"
 #include "platform/MessageDialog.h"
 #include "platform/MouseEvents.h"
@@ -192,9 +192,6 @@ void winLog::clearLog() {
     const QString pressed = dialog.ShowModalWithin(*this).Caption;
     // The program may have quit, taking the window, while the question was up.
     if (!self) return;
-    // The user is still in this window: a window manager may hand the keys elsewhere when the
-    // question goes (openbox does not fall back to a floating panel).
-    platform::bringToFront(this);
     if (pressed != QStringLiteral("&Clear")) return;
 
     // A log that is a symbolic link stays one: the file it names goes.

@@ -8,7 +8,7 @@ PrivateDesktop::PrivateDesktop() {
     // -displayfd: the server picks a free display number and says which once it is ready.
     startChild(xvfb_, QStringLiteral("Xvfb"),
                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
                 QStringLiteral("tcp")});
     const QString number = QString::fromUtf8(firstLineOf(xvfb_));
     if (!number.isEmpty()) display_ = QLatin1Char(':') + number;

@@ -3,17 +3,19 @@
 #include <QProcess>
 #include <QString>
 
-// A window manager (openbox) on a test's own X display, so the program's windows get frames,
-// stacking and an active window as on a user's desktop.
+// A window manager on a test's own X display, so the program's windows get frames, stacking and
+// an active window as on a user's desktop. Tests run under more than one: they differ in what
+// a raise or an activation does to the keyboard focus.
 class WindowManager {
 public:
-    explicit WindowManager(const QString& display);
+    // By the name of its program: "openbox" or "xfwm4".
+    explicit WindowManager(const QString& display, const QString& name = QStringLiteral("openbox"));
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
-    // Whether openbox is installed on this machine at all.
-    static bool isAvailable();
+    // Whether this window manager is installed on this machine at all.
+    static bool isAvailable(const QString& name = QStringLiteral("openbox"));
     // Whether it manages the display.
     bool isRunning() const { return running_; }
 
