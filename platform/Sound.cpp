@@ -1,6 +1,7 @@
 #include "platform/Sound.h"
 
 #include <pulse/channelmap.h>
+#include <pulse/context.h>
 #include <pulse/operation.h>
 #include <pulse/sample.h>
 #include <pulse/stream.h>
@@ -22,6 +23,16 @@ struct SndFileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
+
+// On the connection's thread. A stream that fails while its connection stands has most likely
+// given up waiting on a stalled server, which may still make it once it wakes and then keep it
+// for as long as the connection lives. Closing the connection makes the server drop everything
+// made on it; the next Play connects anew.
+void closeConnectionOf(pa_stream* stream) {
+    pa_context* context = pa_stream_get_context(stream);
+    if (context && pa_context_get_state(context) == PA_CONTEXT_READY)
+        pa_context_disconnect(context);
+}
 
 // 16-bit PCM in memory, played through a stream on the sound server's one connection. The main
 // loop only makes and drops the stream; the connection's thread feeds it and frees it once the
@@ -118,6 +129,8 @@ private:
                 pa_stream_disconnect(stream);
                 break;
             case PA_STREAM_FAILED:
+                closeConnectionOf(stream);
+                [[fallthrough]];
             case PA_STREAM_TERMINATED:
                 pa_stream_set_state_callback(stream, nullptr, nullptr);
                 pa_stream_unref(stream);
@@ -130,6 +143,7 @@ private:
     // The callbacks run on the connection's thread with its lock held.
     static void onState(pa_stream* stream, void* userdata) {
         const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_FAILED) closeConnectionOf(stream);
         if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
             static_cast<PcmSound*>(userdata)->release();
     }

@@ -30,15 +30,16 @@ std::chrono::milliseconds retryInterval = kRetryInterval;
 QElapsedTimer lastAsked;  // main loop only
 
 void runWaiting() {
-    if (!waiting) return;
+    // Still asking: the answer of a connection closed meanwhile is no answer to this one.
+    if (!waiting || current == State::Asking) return;
     Waiting w = std::move(*waiting);
     waiting.reset();
     if (current == State::Ready && w.since.elapsed() <= kWaitLimitMs) w.action();
 }
 
-// On the main loop: a failed connection goes at once; what waits for it is dropped.
+// On the main loop: a failed or closed connection goes at once; what waits for it is dropped.
 void settled() {
-    if (current == State::Unavailable) held.reset();
+    if (current == State::Unavailable || current == State::Unknown) held.reset();
     runWaiting();
 }
 
@@ -58,8 +59,11 @@ void onContextState(pa_context* context, void*) {
             settle(State::Ready);
             break;
         case PA_CONTEXT_FAILED:
-        case PA_CONTEXT_TERMINATED:
             settle(State::Unavailable);
+            break;
+        case PA_CONTEXT_TERMINATED:
+            // Closed by the program, not lost: the next call asks again at once.
+            settle(State::Unknown);
             break;
         default:
             break;

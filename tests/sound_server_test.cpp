@@ -170,6 +170,34 @@ TEST_F(RealSoundServer, AServerThatGoesAwayMidSoundIsNoCrashAndTheOneAfterItIsUs
     EXPECT_EQ(platform::SoundServer::state(), State::Ready);
 }
 
+// A server that stalls past the sound library's reply timeout (30 s) while an alert's stream is
+// being made: the program gives the stream up, but the server makes it once it wakes. Nothing of
+// it may stay there, or the sink never suspends again; the next alert is heard.
+TEST_F(RealSoundServer, AStreamGivenUpOnAStalledServerIsNotLeftOnItWhenItWakes) {
+    startServer(1);
+    const std::vector<qint16> sweep = sweepSamples();
+    auto sound = platform::OpenAsSound(sweepFile());
+    ASSERT_NE(sound, nullptr);
+    // Connected first, so that the stall meets the stream's request rather than the connection's.
+    sound->Play();
+    ASSERT_TRUE(waitUntil([this] { return server->streamsMade() == 1; }));
+    ASSERT_TRUE(playedOut());
+
+    ASSERT_TRUE(server->stall());
+    sound->Play();
+    waitUntil([] { return false; }, 35000);
+    ASSERT_TRUE(server->resume());
+
+    // Awake, the server works through what came meanwhile; afterwards its sink idles again.
+    waitUntil([] { return false; }, 2000);
+    EXPECT_TRUE(waitUntil([this] { return server->sinkState() == "SUSPENDED"; }, 8000))
+        << server->sinkState().constData();
+    EXPECT_EQ(server->streams(), 0) << server->pactl({"list", "sink-inputs"}).constData();
+
+    EXPECT_GT(likeness(record([&] { sound->Play(); }), sweep), 0.9);
+    EXPECT_EQ(server->streams(), 0);
+}
+
 // When an alert comes, counted from the one before: from its Play, from the end of its stream,
 // or from the sink's suspension.
 struct Moment {

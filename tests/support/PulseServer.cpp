@@ -1,5 +1,7 @@
 #include "PulseServer.h"
 
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -95,6 +97,14 @@ int PulseServer::streamsMade() const {
 
 int PulseServer::streams() const {
     return int(pactl({"list", "short", "sink-inputs"}).count('\n'));
+}
+
+bool PulseServer::stall() {
+    return running() && ::kill(pid_t(server_.processId()), SIGSTOP) == 0;
+}
+
+bool PulseServer::resume() {
+    return running() && ::kill(pid_t(server_.processId()), SIGCONT) == 0;
 }
 
 bool PulseServer::startRecording() {

@@ -37,6 +37,10 @@ public:
     int streams() const;
     int streamsMade() const;
 
+    // Stops the server's process where it stands, as a stalled server is, and lets it go on.
+    bool stall();
+    bool resume();
+
     // Records the sink's monitor, 16-bit mono, until stopRecording gives the samples back.
     bool startRecording();
     QByteArray stopRecording();
