@@ -119,19 +119,28 @@ protected:
         windowManagerName = QString::fromStdString(GetParam());
         OnADesktop::SetUp();
     }
+
+    // The first run opens Preferences by itself; the log comes from the tray and takes the keys.
+    // Then the two are set side by side.
+    void openBothWindows() {
+        start();
+        preferences = window(kPreferences);
+        ASSERT_NE(preferences, 0u);
+        ASSERT_TRUE(becomesActive(preferences));
+        log = chooseFromTray("Show Log" + E, kLog);
+        ASSERT_NE(log, 0u);
+        EXPECT_TRUE(becomesAndStaysActive(log));
+        ASSERT_TRUE(sideBySide(preferences, log));
+    }
+
+    quint64 preferences = 0;
+    quint64 log = 0;
 };
 using SendingSheet = OnADesktop;
 }  // namespace
 
 TEST_P(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
-    // The first run opens Preferences by itself; the log comes from the tray.
-    start();
-    const quint64 preferences = window(kPreferences);
-    ASSERT_NE(preferences, 0u);
-    const quint64 log = chooseFromTray("Show Log" + E, kLog);
-    ASSERT_NE(log, 0u);
-    EXPECT_TRUE(becomesActive(log));
-    ASSERT_TRUE(sideBySide(preferences, log));
+    ASSERT_NO_FATAL_FAILURE(openBothWindows());
 
     // Back and forth a few times: the user is in the interval field, then clicks in the log.
     for (int round = 1; round <= 4; ++round) {
@@ -167,14 +176,7 @@ TEST_P(ActiveWindow, AClickInTheLogTextLeavesTheKeysWithTheLogWindow) {
 
 // Chosen from the tray menu while the user is in the other window, a window takes the keys.
 TEST_P(ActiveWindow, AWindowChosenFromTheTrayTakesTheKeys) {
-    start();
-    const quint64 preferences = window(kPreferences);
-    ASSERT_NE(preferences, 0u);
-    ASSERT_TRUE(becomesActive(preferences));
-    const quint64 log = chooseFromTray("Show Log" + E, kLog);
-    ASSERT_NE(log, 0u);
-    EXPECT_TRUE(becomesAndStaysActive(log));
-    ASSERT_TRUE(sideBySide(preferences, log));
+    ASSERT_NO_FATAL_FAILURE(openBothWindows());
 
     for (int round = 1; round <= 2; ++round) {
         user.click(log, kLogText);
