@@ -25,7 +25,9 @@ TrayIcon::TrayIcon(std::function<void(int)> chosen)
     const QString platform = QGuiApplication::platformName();
     const auto changed = [this] { updateTimer_.start(); };
     if (platform == QStringLiteral("xcb"))
-        xembedTray_ = std::make_unique<XEmbedTrayWatcher>(changed);
+        // The toolkit gives no geometry for an icon it has not docked.
+        xembedTray_ = std::make_unique<XEmbedTrayWatcher>(
+            changed, [this] { return native_ && native_->geometry().isValid(); });
     if (platform == QStringLiteral("xcb") || platform.startsWith(QStringLiteral("wayland")))
         statusNotifierHost_ = std::make_unique<StatusNotifierHostWatcher>(changed);
 }

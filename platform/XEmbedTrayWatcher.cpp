@@ -23,7 +23,8 @@ uint32_t internAtom(xcb_connection_t* connection, const std::string& name) {
 }
 }  // namespace
 
-XEmbedTrayWatcher::XEmbedTrayWatcher(std::function<void()> changed) : changed_(std::move(changed)) {
+XEmbedTrayWatcher::XEmbedTrayWatcher(std::function<void()> changed, std::function<bool()> docked)
+    : changed_(std::move(changed)), docked_(std::move(docked)) {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return;
     connection_ = x11->connection();
@@ -74,16 +75,20 @@ void XEmbedTrayWatcher::findOwner() {
     if (owner_ != before) changed_();
 }
 
-// Looks only; the toolkit handles every event as usual. The owner is looked up once control is
-// back in the event loop, after the toolkit is done with the event.
+// Looks only; the toolkit handles every event as usual, but for one announcement. The owner is
+// looked up once control is back in the event loop, after the toolkit is done with the event.
 bool XEmbedTrayWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     switch (event->response_type & 0x7f) {
         case XCB_CLIENT_MESSAGE: {
             const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if (client->type == manager_ && client->data.data32[1] == selection_) recheck_.start();
-            break;
+            if (client->type != manager_ || client->data.data32[1] != selection_) break;
+            recheck_.start();
+            // The toolkit answers an announcement by docking a new icon in the tray it knows.
+            // With an icon docked, that is the tray the icon is in (found as the old tray went,
+            // before the announcement came): a second dock would leave the tray an empty slot.
+            return docked_();
         }
         case XCB_DESTROY_NOTIFY: {
             const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);

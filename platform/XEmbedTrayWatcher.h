@@ -13,11 +13,13 @@ namespace platform {
 // of the X screen. Follows trays as they come and go (a panel that starts after the program, or
 // restarts). It listens on the toolkit's own X connection and acts only after the toolkit has
 // handled the same event, so an icon made on its word does not see that tray announce itself
-// a second time.
+// a second time. For the same reason it keeps a tray's announcement from the toolkit when the
+// toolkit's icon is docked already.
 class XEmbedTrayWatcher : public QAbstractNativeEventFilter {
 public:
-    // `changed` is called whenever present() may have changed.
-    explicit XEmbedTrayWatcher(std::function<void()> changed);
+    // `changed` is called whenever present() may have changed; `docked` tells whether the
+    // toolkit's icon is in a tray now.
+    XEmbedTrayWatcher(std::function<void()> changed, std::function<bool()> docked);
     ~XEmbedTrayWatcher() override;
     bool present() const { return owner_ != 0; }
 
@@ -29,6 +31,7 @@ private:
     bool listenTo(uint32_t window, uint32_t events);
 
     std::function<void()> changed_;
+    std::function<bool()> docked_;
     xcb_connection_t* connection_ = nullptr;
     QTimer recheck_;
     uint32_t selection_ = 0;  // atoms

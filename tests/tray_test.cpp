@@ -3,6 +3,9 @@
 // desktop of the test's own.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
+
 #include "scanner/Libraries.h"
 #include "support/DomainDatabaseWriter.h"
 #include "support/Pictures.h"
@@ -53,7 +56,43 @@ protected:
     StandInPing ping{home};
 };
 using StatusNotifierTray = TrayDesktop;
-using XEmbedTray = TrayDesktop;
+
+// How the XEmbed tray restarts under the program.
+struct TrayRestart {
+    const char* name;
+    XEmbedTrayStandIn::Exit exit;
+    // The program held still meanwhile, as one busy elsewhere: the new tray is there before the
+    // program sees the old one go.
+    bool programBusy;
+};
+
+void PrintTo(const TrayRestart& restart, std::ostream* os) {
+    *os << restart.name;
+}
+
+class XEmbedTray : public TrayDesktop, public testing::WithParamInterface<TrayRestart> {};
+
+// Stops a process and lets it go on at the end of the scope.
+class HeldStill {
+public:
+    explicit HeldStill(qint64 pid) : pid_(pid_t(pid)) {
+        ::kill(pid_, SIGSTOP);
+        waitUntil([this] { return state() == 'T'; });
+    }
+    ~HeldStill() { ::kill(pid_, SIGCONT); }
+    HeldStill(const HeldStill&) = delete;
+    HeldStill& operator=(const HeldStill&) = delete;
+
+private:
+    // The field after the command's name, which is in parentheses.
+    char state() const {
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid_));
+        const qsizetype end = stat.lastIndexOf(')');
+        return end >= 0 && end + 2 < stat.size() ? stat[end + 2] : '\0';
+    }
+
+    pid_t pid_;
+};
 
 QStringList labels(const QList<StatusNotifierItemReader::Entry>& entries) {
     QStringList result;
@@ -131,27 +170,49 @@ TEST_F(StatusNotifierTray, ATrayThatComesLaterGetsTheItemWithinTwoSecondsAndAgai
     EXPECT_EQ(program.standardError(), errorsAfterStart);
 }
 
-TEST_F(XEmbedTray, ALateTrayDocksOneIconWindowThatStaysThroughScansAndRestarts) {
+TEST_P(XEmbedTray, ALateTrayDocksOneIconWindowThatStaysThroughScansAndRestarts) {
+    const TrayRestart& restart = GetParam();
     scanOneDomain("down.xembed.test", 300);
     ScannerProcess program(home, onDesktop());
     pause(1500);
     const QByteArray errorsAfterStart = program.standardError();
 
+    uint32_t firstIcon = 0;
+    std::optional<HeldStill> busy;
     {
-        XEmbedTrayStandIn tray(desktop.display());
+        XEmbedTrayStandIn tray(desktop.display(), restart.exit);
         ASSERT_TRUE(tray.isRunning());
-        ASSERT_TRUE(waitUntil([&] { return tray.dockRequests().size() == 1; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return tray.dockRequests().size() == 1; }, 10000));
         const qsizetype scansBefore = ping.calls().size();
         ASSERT_TRUE(waitUntil([&] { return ping.calls().size() >= scansBefore + 5; }, 10000));
         EXPECT_EQ(tray.dockRequests().size(), 1);
-        EXPECT_TRUE(tray.windowExists(tray.dockRequests().first()));
+        firstIcon = tray.dockRequests().first();
+        EXPECT_TRUE(tray.holds(firstIcon));
+        if (restart.programBusy) busy.emplace(program.pid());
     }
     // The panel restarts.
     XEmbedTrayStandIn again(desktop.display());
     ASSERT_TRUE(again.isRunning());
-    EXPECT_TRUE(waitUntil([&] { return again.dockRequests().size() == 1; }, 2000));
+    busy.reset();
+    ASSERT_TRUE(waitUntil([&] { return !again.dockRequests().isEmpty(); }, 10000));
+    const qsizetype scansBefore = ping.calls().size();
+    ASSERT_TRUE(waitUntil([&] { return ping.calls().size() >= scansBefore + 3; }, 10000));
+    EXPECT_EQ(again.dockRequests().size(), 1);
+    EXPECT_TRUE(again.holds(again.dockRequests().last()));
+    // The old icon, which a killed tray hands back to the root, does not stay on the desktop.
+    EXPECT_FALSE(again.windowExists(firstIcon));
     EXPECT_EQ(program.standardError(), errorsAfterStart);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XEmbedTray,
+    testing::Values(TrayRestart{"Killed", XEmbedTrayStandIn::Exit::Killed, false},
+                    TrayRestart{"KilledWhileTheProgramIsBusy", XEmbedTrayStandIn::Exit::Killed,
+                                true},
+                    TrayRestart{"DestroyingIcons", XEmbedTrayStandIn::Exit::DestroyingIcons, false},
+                    TrayRestart{"DestroyingIconsWhileTheProgramIsBusy",
+                                XEmbedTrayStandIn::Exit::DestroyingIcons, true}),
+    [](const testing::TestParamInfo<TrayRestart>& info) { return info.param.name; });
 
 TEST(NoTray, TheProgramScansQuietlyWithoutATray) {
     TestHome home;

@@ -1,6 +1,7 @@
 #include "XEmbedTrayStandIn.h"
 
 #include <xcb/xcb.h>
+#include <QAbstractEventDispatcher>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,7 +18,7 @@ uint32_t internAtom(xcb_connection_t* connection, const std::string& name) {
 }
 }  // namespace
 
-XEmbedTrayStandIn::XEmbedTrayStandIn(const QString& display) {
+XEmbedTrayStandIn::XEmbedTrayStandIn(const QString& display, Exit exit) : exit_(exit) {
     connection_ = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     if (xcb_connection_has_error(connection_)) return;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
@@ -52,12 +53,19 @@ XEmbedTrayStandIn::XEmbedTrayStandIn(const QString& display) {
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_),
                                                   QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+    // Waiting for a reply reads the events that came before it, and xcb keeps them without the
+    // socket signalling again: read them before the loop waits.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     notifier_.get(), [this] { readEvents(); });
 }
 
 XEmbedTrayStandIn::~XEmbedTrayStandIn() {
     notifier_.reset();
-    if (window_) xcb_destroy_window(connection_, window_);
-    xcb_flush(connection_);
+    if (window_ && exit_ == Exit::Killed) xcb_kill_client(connection_, window_);
+    if (window_ && exit_ == Exit::DestroyingIcons) xcb_destroy_window(connection_, window_);
+    // The reply, or the end of the connection, comes once the server has done it: a tray
+    // started next finds this one gone.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     xcb_disconnect(connection_);
 }
 
@@ -68,6 +76,14 @@ bool XEmbedTrayStandIn::windowExists(uint32_t window) const {
     return reply != nullptr;
 }
 
+bool XEmbedTrayStandIn::holds(uint32_t window) const {
+    xcb_query_tree_reply_t* reply =
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+    const bool held = reply && reply->parent == window_;
+    std::free(reply);
+    return held;
+}
+
 void XEmbedTrayStandIn::readEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
         if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
@@ -75,7 +91,8 @@ void XEmbedTrayStandIn::readEvents() {
             if (message->type == opcode_ && message->data.data32[1] == kRequestDock) {
                 const uint32_t icon = message->data.data32[2];
                 docked_.append(icon);
-                // Into the tray, as a panel embeds its icons.
+                // Into the tray, as a panel embeds its icons; back to the root if the tray dies.
+                xcb_change_save_set(connection_, XCB_SET_MODE_INSERT, icon);
                 xcb_reparent_window(connection_, icon, window_, int16_t(24 * (docked_.size() - 1)),
                                     0);
                 xcb_map_window(connection_, icon);
