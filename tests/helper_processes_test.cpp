@@ -25,20 +25,13 @@ namespace {
 // Set for the test process that starts the helpers and is then killed: where it says it is ready.
 const char* const kReadyFile = "TARQ_HELPERS_READY_FILE";
 
-// The fields of /proc/PID/stat after the command's name, which may hold blanks and parentheses.
-QList<QByteArray> statusOf(pid_t pid) {
-    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype nameEnd = stat.lastIndexOf(')');
-    return nameEnd < 0 ? QList<QByteArray>() : stat.mid(nameEnd + 2).split(' ');
-}
-
 // The running children of a process, with their names.
 QMap<pid_t, QString> childrenOf(pid_t parent) {
     QMap<pid_t, QString> children;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool isPid = false;
         const pid_t pid = entry.toInt(&isPid);
-        const QList<QByteArray> status = isPid ? statusOf(pid) : QList<QByteArray>();
+        const QList<QByteArray> status = isPid ? processStatus(pid) : QList<QByteArray>();
         if (status.size() > 1 && status[1].toInt() == parent)
             children.insert(pid, QString::fromUtf8(readFile("/proc/" + entry + "/comm")).trimmed());
     }
@@ -47,7 +40,7 @@ QMap<pid_t, QString> childrenOf(pid_t parent) {
 
 // Gone, or ended and waiting only for whoever inherited it to collect its status.
 bool hasEnded(pid_t pid) {
-    const QList<QByteArray> status = statusOf(pid);
+    const QList<QByteArray> status = processStatus(pid);
     return status.isEmpty() || status[0] == "Z" || status[0] == "X";
 }
 

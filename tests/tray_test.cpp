@@ -77,19 +77,14 @@ class HeldStill {
 public:
     explicit HeldStill(qint64 pid) : pid_(pid_t(pid)) {
         ::kill(pid_, SIGSTOP);
-        waitUntil([this] { return state() == 'T'; });
+        waitUntil([this] { return stopped(); });
     }
     ~HeldStill() { ::kill(pid_, SIGCONT); }
     HeldStill(const HeldStill&) = delete;
     HeldStill& operator=(const HeldStill&) = delete;
 
 private:
-    // The field after the command's name, which is in parentheses.
-    char state() const {
-        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid_));
-        const qsizetype end = stat.lastIndexOf(')');
-        return end >= 0 && end + 2 < stat.size() ? stat[end + 2] : '\0';
-    }
+    bool stopped() const { return processStatus(pid_).value(0) == "T"; }
 
     pid_t pid_;
 };

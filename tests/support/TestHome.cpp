@@ -72,6 +72,13 @@ void startChild(QProcess& process, const QString& program, const QStringList& ar
     process.start(program, arguments);
 }
 
+QList<QByteArray> processStatus(qint64 pid) {
+    // The name may hold blanks and parentheses: the fields start after its last ')'.
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype nameEnd = stat.lastIndexOf(')');
+    return nameEnd < 0 ? QList<QByteArray>() : stat.mid(nameEnd + 2).split(' ');
+}
+
 QByteArray firstLineOf(QProcess& process, int timeoutMs) {
     if (!process.waitForStarted(5000)) return {};
     const QDeadlineTimer deadline(timeoutMs);

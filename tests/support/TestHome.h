@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -33,6 +34,9 @@ class QProcess;
 // A child process modifier set before still runs.
 void startChild(QProcess& process, const QString& program, const QStringList& arguments);
 
+// The fields of /proc/PID/stat after the command's name: the state letter first ('T' stopped,
+// 'Z' ended and not yet collected), then the parent's PID. Empty when the process is gone.
+QList<QByteArray> processStatus(qint64 pid);
 // The first line a child process prints (saying it is ready), trimmed; empty when none comes in
 // time or the child ends first.
 QByteArray firstLineOf(QProcess& process, int timeoutMs = 10000);
